@@ -1,0 +1,757 @@
+#!/usr/bin/env python3
+"""Draws Kuzmerka's artwork from scratch with Pillow and writes it next to
+this script:
+
+  reward.jpg      the reward picture (340 x 225, baseline JPEG, 96 dpi):
+                  a sunny seaside meadow with a little house, a boat and
+                  three small treats that the game hides under grey patches
+  icon-N.png      the program icon (an upturned shell-game cup with a ball)
+                  for N = 16, 32, 48, 64, 128, 256
+
+Run it from the repository root:
+
+  /usr/bin/python3 assets/draw_assets.py
+
+Everything is procedural and seeded, so repeated runs give identical bytes.
+"""
+
+import io
+import math
+import os
+import random
+
+from PIL import Image, ImageDraw, ImageFilter
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# ---------------------------------------------------------------------------
+# Reward picture
+# ---------------------------------------------------------------------------
+
+PIC_W, PIC_H = 340, 225
+PIC_DPI = 96
+SS = 4                      # supersampling factor for smooth edges
+SEED = 20240611
+
+# The game lays opaque cover patches over these rectangles (x, y, w, h);
+# each one hides a small treat drawn exactly inside it.
+PATCH_A = (16, 144, 17, 17)     # a flower in the grass
+PATCH_B = (64, 88, 17, 17)      # a smiling lucky star in the sky
+PATCH_C = (232, 136, 65, 57)    # an open treasure chest
+PATCHES = (PATCH_A, PATCH_B, PATCH_C)
+
+JPEG_TARGET_BYTES = 14457
+JPEG_MIN_BYTES, JPEG_MAX_BYTES = 13000, 15500
+JPEG_MIN_QUALITY = 60
+
+HORIZON_Y = 112             # where sky meets the sea
+
+
+def s(v):
+    """Picture pixels -> supersampled canvas pixels."""
+    return v * SS
+
+
+def sbox(x0, y0, x1, y1):
+    return [s(x0), s(y0), s(x1), s(y1)]
+
+
+def lerp(a, b, t):
+    return a + (b - a) * t
+
+
+def mix(c0, c1, t):
+    t = max(0.0, min(1.0, t))
+    return tuple(int(round(lerp(a, b, t))) for a, b in zip(c0, c1))
+
+
+def meadow_top(x):
+    """Upper edge of the near meadow, with a knoll for the house."""
+    y = 136 + 4 * math.sin(x / 23.0) + 3 * math.sin(x / 9.0 + 1.3)
+    knoll = 24 * math.exp(-((x - 176) / 40.0) ** 2)
+    return y - knoll
+
+
+def far_hills_top(x):
+    return 98 + 7 * math.sin(x / 31.0 + 0.6) + 4 * math.sin(x / 13.0)
+
+
+def vertical_gradient(draw, box, top, bottom):
+    x0, y0, x1, y1 = box
+    for y in range(y0, y1):
+        t = (y - y0) / max(1, y1 - y0 - 1)
+        draw.line([(x0, y), (x1, y)], fill=mix(top, bottom, t))
+
+
+def draw_sky(img, d):
+    vertical_gradient(d, (0, 0, s(PIC_W), s(HORIZON_Y) + SS),
+                      (64, 128, 222), (206, 236, 252))
+
+
+def draw_sun(img):
+    cx, cy, r = 292, 38, 19
+    glow = Image.new("RGBA", img.size, (0, 0, 0, 0))
+    g = ImageDraw.Draw(glow)
+    for i in range(14, 0, -1):
+        rr = r + i * 3.2
+        g.ellipse(sbox(cx - rr, cy - rr, cx + rr, cy + rr),
+                  fill=(255, 244, 190, 16))
+    # rays
+    for k in range(12):
+        a = k * math.pi / 6 + 0.12
+        half = 0.11
+        pts = [(s(cx + (r + 3) * math.cos(a - half)), s(cy + (r + 3) * math.sin(a - half))),
+               (s(cx + (r + 14) * math.cos(a)), s(cy + (r + 14) * math.sin(a))),
+               (s(cx + (r + 3) * math.cos(a + half)), s(cy + (r + 3) * math.sin(a + half)))]
+        g.polygon(pts, fill=(255, 226, 96, 210))
+    img.alpha_composite(glow)
+    d = ImageDraw.Draw(img)
+    d.ellipse(sbox(cx - r, cy - r, cx + r, cy + r), fill=(255, 206, 52))
+    d.ellipse(sbox(cx - r + 3, cy - r + 3, cx + r - 5, cy + r - 5),
+              fill=(255, 224, 92))
+    d.ellipse(sbox(cx - r + 6, cy - r + 5, cx - 2, cy - 3),
+              fill=(255, 242, 170))
+
+
+def draw_cloud(d, cx, cy, scale):
+    puffs = [(-14, 2, 9), (-5, -3, 11), (7, -1, 10), (16, 3, 7), (0, 4, 9)]
+    for dx, dy, r in puffs:
+        x, y, rr = cx + dx * scale, cy + dy * scale + 1.5, r * scale
+        d.ellipse(sbox(x - rr, y - rr, x + rr, y + rr), fill=(178, 202, 232))
+    for dx, dy, r in puffs:
+        x, y, rr = cx + dx * scale, cy + dy * scale, r * scale
+        d.ellipse(sbox(x - rr, y - rr, x + rr, y + rr), fill=(255, 255, 255))
+    d.rectangle(sbox(cx - 15 * scale, cy + 4 * scale, cx + 16 * scale, cy + 10 * scale),
+                fill=None)
+
+
+def draw_birds(d):
+    for bx, by, w in ((132, 30, 5), (143, 24, 4), (152, 33, 3.5)):
+        d.line([(s(bx - w), s(by - 1.5)), (s(bx), s(by + 0.8)), (s(bx + w), s(by - 1.5))],
+               fill=(60, 70, 100), width=SS, joint="curve")
+
+
+def draw_sea(d, rnd):
+    vertical_gradient(d, (0, s(HORIZON_Y), s(PIC_W), s(150)),
+                      (46, 120, 186), (84, 170, 214))
+    d.line([(0, s(HORIZON_Y)), (s(PIC_W), s(HORIZON_Y))], fill=(36, 100, 168),
+           width=SS // 2)
+    for _ in range(70):
+        x = rnd.uniform(0, 200)
+        y = rnd.uniform(HORIZON_Y + 2, 146)
+        w = rnd.uniform(2, 7) * (0.6 + (y - HORIZON_Y) / 40)
+        d.line([(s(x), s(y)), (s(x + w), s(y))], fill=(200, 232, 250),
+               width=max(1, SS // 2))
+
+
+def draw_boat(d):
+    bx, by = 122, 121           # waterline centre
+    # sail and mast
+    d.line([(s(bx), s(by - 25)), (s(bx), s(by - 2))], fill=(96, 64, 40), width=SS)
+    d.polygon([(s(bx + 1), s(by - 24)), (s(bx + 1), s(by - 4)), (s(bx + 15), s(by - 4))],
+              fill=(250, 250, 244))
+    d.polygon([(s(bx - 1), s(by - 20)), (s(bx - 1), s(by - 4)), (s(bx - 10), s(by - 4))],
+              fill=(236, 92, 72))
+    d.polygon([(s(bx), s(by - 26)), (s(bx + 6), s(by - 24)), (s(bx), s(by - 22))],
+              fill=(250, 200, 40))
+    # hull
+    d.polygon([(s(bx - 15), s(by - 3)), (s(bx + 17), s(by - 3)),
+               (s(bx + 12), s(by + 3)), (s(bx - 11), s(by + 3))], fill=(150, 78, 44))
+    d.line([(s(bx - 14), s(by - 2)), (s(bx + 16), s(by - 2))], fill=(236, 206, 120),
+           width=SS)
+    # ripples
+    for dx, w in ((-14, 6), (4, 8), (16, 5)):
+        d.line([(s(bx + dx), s(by + 5)), (s(bx + dx + w), s(by + 5))],
+               fill=(210, 236, 252), width=SS // 2)
+
+
+def draw_far_hills(d, rnd):
+    pts = [(s(130), s(150))]
+    for x in range(130, PIC_W + 1):
+        pts.append((s(x), s(far_hills_top(x))))
+    pts.append((s(PIC_W), s(150)))
+    d.polygon(pts, fill=(118, 176, 118))
+    # a soft lighter rim and a few distant trees
+    for x in range(132, PIC_W, 2):
+        y = far_hills_top(x)
+        d.line([(s(x), s(y + 0.5)), (s(x + 2), s(far_hills_top(x + 2) + 0.5))],
+               fill=(150, 198, 134), width=SS)
+    for x in (224, 238, 262, 300, 318):
+        y = far_hills_top(x) + 3
+        d.ellipse(sbox(x - 3, y - 6, x + 3, y + 1), fill=(72, 132, 88))
+
+
+def meadow_polygon():
+    pts = [(0, s(PIC_H))]
+    for x in range(0, PIC_W + 1):
+        pts.append((s(x), s(meadow_top(x))))
+    pts.append((s(PIC_W), s(PIC_H)))
+    return pts
+
+
+def draw_meadow(img, rnd):
+    grass = Image.new("RGBA", img.size, (0, 0, 0, 0))
+    g = ImageDraw.Draw(grass)
+    vertical_gradient(g, (0, s(100), s(PIC_W), s(PIC_H)),
+                      (142, 210, 86), (62, 146, 52))
+    mask = Image.new("L", img.size, 0)
+    ImageDraw.Draw(mask).polygon(meadow_polygon(), fill=255)
+    img.paste(grass, (0, 0), mask)
+    d = ImageDraw.Draw(img)
+    # sunlit rim along the crest
+    for x in range(0, PIC_W, 2):
+        d.line([(s(x), s(meadow_top(x) + 0.6)), (s(x + 2), s(meadow_top(x + 2) + 0.6))],
+               fill=(176, 226, 110), width=SS)
+    # rolling shadow bands give depth
+    band = Image.new("RGBA", img.size, (0, 0, 0, 0))
+    b = ImageDraw.Draw(band)
+    for base, amp, shade in ((178, 6, (40, 110, 40, 40)), (204, 5, (30, 96, 30, 46))):
+        pts = [(0, s(PIC_H))]
+        for x in range(0, PIC_W + 1):
+            pts.append((s(x), s(base + amp * math.sin(x / 37.0 + base))))
+        pts.append((s(PIC_W), s(PIC_H)))
+        b.polygon(pts, fill=shade)
+    img.alpha_composite(Image.composite(band, Image.new("RGBA", img.size, (0, 0, 0, 0)), mask))
+
+
+def draw_path(d):
+    # a sandy path from the house door winding down to the bottom edge
+    left, right = [], []
+    for i in range(0, 41):
+        t = i / 40
+        y = lerp(131, PIC_H + 2, t)
+        cx = 176 + 26 * math.sin(t * 2.6) - 10 * t
+        half = lerp(2.2, 17, t)
+        left.append((s(cx - half), s(y)))
+        right.append((s(cx + half), s(y)))
+    d.polygon(left + right[::-1], fill=(226, 204, 146))
+    d.line(left, fill=(196, 172, 112), width=SS // 2)
+    d.line(right, fill=(196, 172, 112), width=SS // 2)
+
+
+def draw_house(d):
+    x0, x1, ground = 160, 192, meadow_top(176) + 3
+    top = ground - 20
+    # chimney and smoke
+    d.rectangle(sbox(183, top - 14, 188, top - 3), fill=(150, 70, 56))
+    for i, (dx, dy, r) in enumerate(((0, -18, 2.6), (3, -23, 3.2), (7, -29, 3.8))):
+        d.ellipse(sbox(185.5 + dx - r, top + dy - r, 185.5 + dx + r, top + dy + r),
+                  fill=(236, 240, 246))
+    # walls
+    d.rectangle(sbox(x0, top, x1, ground), fill=(250, 236, 204))
+    d.rectangle(sbox(x1 - 5, top, x1, ground), fill=(226, 206, 170))
+    # roof
+    d.polygon([(s(x0 - 4), s(top + 1)), (s((x0 + x1) / 2), s(top - 15)),
+               (s(x1 + 4), s(top + 1))], fill=(206, 58, 50))
+    d.line([(s(x0 - 4), s(top + 1)), (s(x1 + 4), s(top + 1))], fill=(150, 36, 34),
+           width=SS)
+    # door and windows
+    d.rectangle(sbox(173, ground - 11, 179, ground), fill=(128, 76, 44))
+    d.ellipse(sbox(177, ground - 6, 178, ground - 5), fill=(250, 210, 80))
+    for wx in (163, 183):
+        d.rectangle(sbox(wx, top + 5, wx + 6, top + 11), fill=(120, 190, 236))
+        d.line([(s(wx + 3), s(top + 5)), (s(wx + 3), s(top + 11))], fill=(255, 255, 255),
+               width=SS // 2)
+        d.line([(s(wx), s(top + 8)), (s(wx + 6), s(top + 8))], fill=(255, 255, 255),
+               width=SS // 2)
+    # round attic window
+    cx = (x0 + x1) / 2
+    d.ellipse(sbox(cx - 2.5, top - 8, cx + 2.5, top - 3), fill=(255, 236, 150))
+
+
+def draw_tree(d, x, ground, size):
+    d.rectangle(sbox(x - 1.6 * size, ground - 12 * size, x + 1.6 * size, ground),
+                fill=(120, 78, 44))
+    for dx, dy, r, col in ((-5, -15, 7, (52, 132, 54)), (5, -16, 7, (52, 132, 54)),
+                           (0, -22, 8, (64, 150, 60)), (-2, -19, 5, (96, 180, 80))):
+        d.ellipse(sbox(x + (dx - r) * size, ground + (dy - r) * size,
+                       x + (dx + r) * size, ground + (dy + r) * size), fill=col)
+    # a few apples
+    for dx, dy in ((-5, -13), (4, -20), (6, -12), (-1, -25)):
+        d.ellipse(sbox(x + dx * size - 1.2, ground + dy * size - 1.2,
+                       x + dx * size + 1.2, ground + dy * size + 1.2), fill=(224, 48, 48))
+
+
+def inside_any_patch(x, y, margin):
+    for px, py, pw, ph in PATCHES:
+        if px - margin <= x <= px + pw + margin and py - margin <= y <= py + ph + margin:
+            return True
+    return False
+
+
+def on_path(x, y):
+    t = (y - 131) / (PIC_H + 2 - 131)
+    if t < 0:
+        return False
+    cx = 176 + 26 * math.sin(t * 2.6) - 10 * t
+    return abs(x - cx) < lerp(2.2, 17, t) + 3
+
+
+def draw_grass_details(d, rnd):
+    # blades of grass
+    for _ in range(900):
+        x = rnd.uniform(0, PIC_W)
+        y = rnd.uniform(meadow_top(x) + 3, PIC_H)
+        if on_path(x, y) or inside_any_patch(x, y, 1):
+            continue
+        h = rnd.uniform(1.5, 3.5) * (0.6 + (y - 130) / 100)
+        lean = rnd.uniform(-1.2, 1.2)
+        col = rnd.choice(((86, 160, 58), (168, 222, 104), (70, 140, 48)))
+        d.line([(s(x), s(y)), (s(x + lean), s(y - h))], fill=col, width=SS // 2 + 1)
+    # little meadow flowers, kept clear of the hidden treats
+    palette = ((255, 255, 255), (255, 226, 70), (250, 140, 190), (170, 150, 255))
+    placed = 0
+    while placed < 46:
+        x = rnd.uniform(4, PIC_W - 4)
+        y = rnd.uniform(meadow_top(x) + 6, PIC_H - 3)
+        if on_path(x, y) or inside_any_patch(x, y, 4):
+            continue
+        r = 0.9 + (y - 130) / 80
+        col = rnd.choice(palette)
+        for k in range(5):
+            a = k * 2 * math.pi / 5 + x
+            px, py = x + r * math.cos(a), y + r * math.sin(a)
+            d.ellipse(sbox(px - r * 0.7, py - r * 0.7, px + r * 0.7, py + r * 0.7), fill=col)
+        d.ellipse(sbox(x - r * 0.5, y - r * 0.5, x + r * 0.5, y + r * 0.5),
+                  fill=(250, 180, 40))
+        placed += 1
+
+
+def draw_fence(d):
+    # a short picket fence on the left, rising with the meadow
+    for x in range(40, 112, 7):
+        gy = meadow_top(x) + 11
+        d.rectangle(sbox(x, gy - 10, x + 3, gy), fill=(244, 236, 220))
+        d.polygon([(s(x), s(gy - 10)), (s(x + 1.5), s(gy - 12)), (s(x + 3), s(gy - 10))],
+                  fill=(244, 236, 220))
+        d.line([(s(x + 3), s(gy - 9)), (s(x + 3), s(gy))], fill=(196, 184, 164),
+               width=SS // 2)
+    for off in (7, 3):
+        pts = [(s(38), s(meadow_top(38) + 11 - off))]
+        for x in range(40, 112, 2):
+            pts.append((s(x), s(meadow_top(x) + 11 - off)))
+        d.line(pts, fill=(226, 214, 194), width=SS)
+
+
+# --- the three treats -------------------------------------------------------
+
+def draw_flower_treat(d):
+    """A big magenta daisy in the grass, inside PATCH_A."""
+    x, y, w, h = PATCH_A
+    cx, cy = x + w / 2, y + 6.5
+    # stem and leaves
+    d.line([(s(cx), s(cy + 2)), (s(cx + 0.6), s(y + h - 0.5))], fill=(40, 120, 40),
+           width=SS + 1)
+    d.ellipse(sbox(cx - 6.5, y + 11.5, cx, y + 14.5), fill=(58, 150, 48))
+    d.ellipse(sbox(cx + 1, y + 12.5, cx + 7, y + 15.5), fill=(58, 150, 48))
+    for k in range(8):
+        a = k * math.pi / 4
+        px, py = cx + 4.2 * math.cos(a), cy + 4.2 * math.sin(a)
+        d.ellipse(sbox(px - 2.6, py - 2.6, px + 2.6, py + 2.6), fill=(214, 40, 140))
+        px, py = cx + 3.9 * math.cos(a), cy + 3.9 * math.sin(a)
+        d.ellipse(sbox(px - 1.7, py - 1.9, px + 1.5, py + 1.3), fill=(250, 110, 190))
+    d.ellipse(sbox(cx - 2.6, cy - 2.6, cx + 2.6, cy + 2.6), fill=(255, 196, 30))
+    d.ellipse(sbox(cx - 1.6, cy - 1.8, cx + 0.6, cy + 0.2), fill=(255, 240, 140))
+
+
+def star_points(cx, cy, r_out, r_in, n=5, rot=-math.pi / 2):
+    pts = []
+    for k in range(2 * n):
+        r = r_out if k % 2 == 0 else r_in
+        a = rot + k * math.pi / n
+        pts.append((s(cx + r * math.cos(a)), s(cy + r * math.sin(a))))
+    return pts
+
+
+def draw_star_treat(d):
+    """A smiling golden lucky star in the sky, inside PATCH_B."""
+    x, y, w, h = PATCH_B
+    cx, cy = x + w / 2, y + h / 2 + 0.6
+    d.polygon(star_points(cx, cy, 8.3, 3.9), fill=(226, 150, 20))
+    d.polygon(star_points(cx, cy - 0.2, 7.2, 3.3), fill=(255, 212, 40))
+    d.polygon(star_points(cx - 0.6, cy - 1.0, 3.6, 1.7), fill=(255, 240, 150))
+    # face
+    for ex in (-1.8, 1.8):
+        d.ellipse(sbox(cx + ex - 0.75, cy - 1.2, cx + ex + 0.75, cy + 0.5), fill=(90, 50, 20))
+    d.arc(sbox(cx - 2.2, cy - 1.0, cx + 2.2, cy + 2.8), 20, 160, fill=(120, 50, 20),
+          width=SS // 2 + 1)
+    d.ellipse(sbox(cx - 3.9, cy + 0.4, cx - 2.5, cy + 1.6), fill=(255, 150, 110))
+    d.ellipse(sbox(cx + 2.5, cy + 0.4, cx + 3.9, cy + 1.6), fill=(255, 150, 110))
+    # twinkles in the corners
+    for tx, ty in ((x + 2, y + 2.5), (x + w - 2.5, y + h - 3)):
+        d.line([(s(tx - 1.5), s(ty)), (s(tx + 1.5), s(ty))], fill=(255, 255, 255), width=SS // 2)
+        d.line([(s(tx), s(ty - 1.5)), (s(tx), s(ty + 1.5))], fill=(255, 255, 255), width=SS // 2)
+
+
+def sparkle(d, cx, cy, r, col=(255, 255, 240)):
+    d.polygon([(s(cx), s(cy - r)), (s(cx + r * 0.25), s(cy - r * 0.25)),
+               (s(cx + r), s(cy)), (s(cx + r * 0.25), s(cy + r * 0.25)),
+               (s(cx), s(cy + r)), (s(cx - r * 0.25), s(cy + r * 0.25)),
+               (s(cx - r), s(cy)), (s(cx - r * 0.25), s(cy - r * 0.25))], fill=col)
+
+
+def coin(d, cx, cy, r):
+    d.ellipse(sbox(cx - r, cy - r * 0.8, cx + r, cy + r * 0.8), fill=(196, 130, 20))
+    d.ellipse(sbox(cx - r * 0.85, cy - r * 0.8, cx + r * 0.8, cy + r * 0.55), fill=(255, 206, 48))
+    d.ellipse(sbox(cx - r * 0.45, cy - r * 0.5, cx + r * 0.15, cy + r * 0.0), fill=(255, 240, 150))
+
+
+def gem(d, cx, cy, r, dark, light):
+    d.polygon([(s(cx - r), s(cy - r * 0.3)), (s(cx - r * 0.5), s(cy - r)),
+               (s(cx + r * 0.5), s(cy - r)), (s(cx + r), s(cy - r * 0.3)),
+               (s(cx), s(cy + r))], fill=dark)
+    d.polygon([(s(cx - r * 0.5), s(cy - r * 0.3)), (s(cx - r * 0.2), s(cy - r * 0.8)),
+               (s(cx + r * 0.3), s(cy - r * 0.8)), (s(cx + r * 0.5), s(cy - r * 0.3)),
+               (s(cx), s(cy + r * 0.5))], fill=light)
+
+
+def draw_chest_treat(d, rnd):
+    """An open treasure chest overflowing with gold, inside PATCH_C."""
+    x, y, w, h = PATCH_C
+    # ground shadow
+    d.ellipse(sbox(x + 3, y + h - 12, x + w - 3, y + h - 1), fill=(40, 100, 36))
+    bx0, bx1 = x + 10, x + w - 10          # chest body
+    by0, by1 = y + 26, y + h - 6
+    # open lid, seen from the front, tipped back
+    lid_top = y + 5
+    d.rounded_rectangle(sbox(bx0 + 1, lid_top, bx1 - 1, by0 - 4), radius=s(6),
+                        fill=(110, 56, 26))
+    d.rounded_rectangle(sbox(bx0 + 4, lid_top + 3, bx1 - 4, by0 - 4), radius=s(4),
+                        fill=(70, 30, 16))
+    for lx in (bx0 + 9, bx1 - 12):
+        d.rectangle(sbox(lx, lid_top, lx + 3, by0 - 4), fill=(228, 176, 52))
+    # heap of gold coins spilling over the rim
+    heap = []
+    for i in range(26):
+        cx = rnd.uniform(bx0 + 3, bx1 - 3)
+        rise = 7 * math.sin(math.pi * (cx - bx0) / (bx1 - bx0))
+        cy = by0 - rnd.uniform(0, rise + 1)
+        heap.append((cy, cx))
+    d.pieslice(sbox(bx0 + 1, by0 - 10, bx1 - 1, by0 + 8), 180, 360, fill=(222, 160, 28))
+    for cy, cx in sorted(heap):
+        coin(d, cx, cy, 2.6)
+    # gems on the heap
+    gem(d, bx0 + 12, by0 - 5, 3.2, (170, 20, 40), (250, 90, 110))
+    gem(d, bx0 + 27, by0 - 7, 3.4, (20, 80, 180), (110, 180, 255))
+    gem(d, bx1 - 9, by0 - 3, 2.8, (20, 130, 60), (110, 230, 140))
+    # body
+    d.rectangle(sbox(bx0, by0, bx1, by1), fill=(140, 74, 34))
+    d.rectangle(sbox(bx0, by0, bx1, by0 + 3), fill=(170, 96, 46))
+    for py in (by0 + 8, by0 + 15):
+        d.line([(s(bx0 + 1), s(py)), (s(bx1 - 1), s(py))], fill=(110, 56, 24), width=SS // 2)
+    # gold bands and clasp
+    d.rectangle(sbox(bx0, by0, bx0 + 3, by1), fill=(228, 176, 52))
+    d.rectangle(sbox(bx1 - 3, by0, bx1, by1), fill=(228, 176, 52))
+    d.rectangle(sbox(bx0 + 9, by0, bx0 + 12, by1), fill=(228, 176, 52))
+    d.rectangle(sbox(bx1 - 12, by0, bx1 - 9, by1), fill=(228, 176, 52))
+    d.rectangle(sbox(bx0, by0, bx1, by0 + 1.5), fill=(246, 206, 92))
+    mx = (bx0 + bx1) / 2
+    d.rounded_rectangle(sbox(mx - 4, by0 + 2, mx + 4, by0 + 11), radius=s(1.5),
+                        fill=(246, 200, 70))
+    d.ellipse(sbox(mx - 1.3, by0 + 4.5, mx + 1.3, by0 + 7.1), fill=(70, 36, 14))
+    d.polygon([(s(mx - 0.7), s(by0 + 6.5)), (s(mx + 0.7), s(by0 + 6.5)),
+               (s(mx), s(by0 + 9))], fill=(70, 36, 14))
+    # coins spilled in the grass
+    for cx, cy in ((x + 5, y + h - 6), (x + 9, y + h - 3.5), (x + w - 6, y + h - 5),
+                   (x + w - 11, y + h - 3)):
+        coin(d, cx, cy, 2.4)
+    # sparkles
+    sparkle(d, x + 5, y + 9, 4)
+    sparkle(d, x + w - 5, y + 14, 3.2)
+    sparkle(d, x + w - 16, y + 3.5, 2.6)
+    sparkle(d, x + 6, y + 24, 2.2)
+
+
+def add_texture(img, rnd):
+    """Gentle deterministic grain: a little in the sky, more in the grass."""
+    px = img.load()
+    for y in range(PIC_H):
+        for x in range(PIC_W):
+            ground = y > meadow_top(x) + 2
+            if inside_any_patch(x, y, 0):
+                amp = 2
+            elif ground:
+                amp = 7
+            elif y > HORIZON_Y:
+                amp = 4
+            else:
+                amp = 2
+            n = rnd.randint(-amp, amp)
+            r, g, b = px[x, y]
+            px[x, y] = (max(0, min(255, r + n)), max(0, min(255, g + n)),
+                        max(0, min(255, b + n)))
+
+
+def draw_reward_picture():
+    rnd = random.Random(SEED)
+    img = Image.new("RGBA", (s(PIC_W), s(PIC_H)), (0, 0, 0, 255))
+    d = ImageDraw.Draw(img)
+    draw_sky(img, d)
+    draw_sun(img)
+    d = ImageDraw.Draw(img)
+    draw_cloud(d, 44, 30, 1.0)
+    draw_cloud(d, 196, 52, 0.8)
+    draw_cloud(d, 250, 16, 0.55)
+    draw_birds(d)
+    draw_sea(d, rnd)
+    draw_boat(d)
+    draw_far_hills(d, rnd)
+    draw_tree(d, 318, far_hills_top(318) + 14, 1.0)
+    draw_meadow(img, rnd)
+    d = ImageDraw.Draw(img)
+    draw_path(d)
+    draw_house(d)
+    draw_fence(d)
+    draw_tree(d, 134, meadow_top(134) + 6, 1.25)
+    draw_grass_details(d, rnd)
+    draw_flower_treat(d)
+    draw_star_treat(d)
+    draw_chest_treat(d, rnd)
+    small = img.convert("RGB").resize((PIC_W, PIC_H), Image.LANCZOS)
+    add_texture(small, rnd)
+    return small
+
+
+def encode_jpeg(img, quality):
+    buf = io.BytesIO()
+    img.save(buf, "JPEG", quality=quality, subsampling=0, progressive=False,
+             optimize=True, dpi=(PIC_DPI, PIC_DPI))
+    return buf.getvalue()
+
+
+def write_reward_picture(path):
+    img = draw_reward_picture()
+    best = None
+    for q in range(JPEG_MIN_QUALITY, 96):
+        data = encode_jpeg(img, q)
+        if best is None or abs(len(data) - JPEG_TARGET_BYTES) < abs(len(best[1]) - JPEG_TARGET_BYTES):
+            best = (q, data)
+    quality, data = best
+    if not JPEG_MIN_BYTES <= len(data) <= JPEG_MAX_BYTES:
+        raise SystemExit("reward.jpg would be %d bytes; retune the texture" % len(data))
+    with open(path, "wb") as f:
+        f.write(data)
+    return quality, len(data)
+
+
+# ---------------------------------------------------------------------------
+# Program icon: an upturned red cup with a yellow ball beside it
+# ---------------------------------------------------------------------------
+
+ICON_SIZES = (16, 32, 48, 64, 128, 256)
+ICON_SS = 4
+
+CUP_DARK = (92, 22, 18, 255)
+CUP_SHADE = (170, 34, 28, 255)
+CUP_RED = (222, 58, 44, 255)
+CUP_LIGHT = (250, 128, 104, 255)
+CUP_SHINE = (255, 214, 200, 255)
+BALL_DARK = (150, 90, 0, 255)
+BALL = (255, 200, 30, 255)
+BALL_LIGHT = (255, 236, 140, 255)
+BALL_SHINE = (255, 255, 240, 255)
+SHADOW = (0, 0, 0, 70)
+
+# Tiny sizes are hand-placed pixel by pixel; scaled vector art turns to mush.
+ICON_16 = (
+    "................",
+    "....oooooo......",
+    "....ohrrdo......",
+    "...ohrrrrdo.....",
+    "...ohrrrrdo.....",
+    "...obbbbbbo.....",
+    "..ohrrrrrrdo....",
+    "..ohrrrrrrdo....",
+    "..ohrrrrrrdo....",
+    ".ohrrrrrrrrdo...",
+    "ooooooooooooOOO.",
+    "olllllllllloWWYO",
+    "oddddddddddoWYYO",
+    ".ooooooooooOYYyO",
+    "..sssssssss.OOO.",
+    "................",
+)
+
+ICON_16_KEY = {
+    "o": CUP_DARK, "r": CUP_RED, "h": CUP_LIGHT, "d": CUP_SHADE, "l": CUP_LIGHT,
+    "b": (255, 214, 90, 255), "s": SHADOW,
+}
+
+
+def icon_from_rows(rows, key):
+    n = len(rows)
+    img = Image.new("RGBA", (n, n), (0, 0, 0, 0))
+    px = img.load()
+    for y, row in enumerate(rows):
+        for x, ch in enumerate(row):
+            if ch in key:
+                px[x, y] = key[ch]
+    return img
+
+
+def draw_icon_vector(size):
+    """Smooth icon for the larger sizes, drawn big then reduced."""
+    big = size * ICON_SS
+    img = Image.new("RGBA", (big, big), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+
+    def p(u, v):
+        return (u * big, v * big)
+
+    ow = max(ICON_SS, big * 0.035)        # outline thickness
+    # shadow under cup and ball
+    shadow = Image.new("RGBA", (big, big), (0, 0, 0, 0))
+    ImageDraw.Draw(shadow).ellipse([*p(0.06, 0.83), *p(0.98, 0.95)], fill=(0, 0, 0, 80))
+    img.alpha_composite(shadow.filter(ImageFilter.GaussianBlur(big * 0.012)))
+    # cup body: a trapezoid, rounded crown, flared rim
+    top_l, top_r, bot_l, bot_r = 0.25, 0.57, 0.10, 0.72
+    top_y, bot_y = 0.10, 0.76
+    body = [p(top_l, top_y + 0.04), p(top_l + 0.04, top_y), p(top_r - 0.04, top_y),
+            p(top_r, top_y + 0.04), p(bot_r, bot_y), p(bot_l, bot_y)]
+    d.polygon(body, fill=CUP_DARK)
+    inset = ow / big
+
+    def body_at(t, side):
+        # x of the body edge at height fraction t (0 top, 1 bottom)
+        if side < 0:
+            return lerp(top_l, bot_l, t) + inset * 1.2
+        return lerp(top_r, bot_r, t) - inset * 1.2
+
+    inner = [p(body_at(0.05, -1) + 0.02, top_y + inset), p(body_at(0.05, 1) - 0.02, top_y + inset),
+             p(body_at(1, 1), bot_y), p(body_at(1, -1), bot_y)]
+    d.polygon(inner, fill=CUP_RED)
+    # right-hand shade
+    shade = [p(lerp(body_at(0.05, 1), body_at(0.05, -1), 0.28), top_y + inset),
+             p(body_at(0.05, 1) - 0.02, top_y + inset), p(body_at(1, 1), bot_y),
+             p(lerp(body_at(1, 1), body_at(1, -1), 0.24), bot_y)]
+    d.polygon(shade, fill=CUP_SHADE)
+    # left highlight stripe
+    hl = [p(lerp(body_at(0.12, -1), body_at(0.12, 1), 0.12), top_y + 0.07),
+          p(lerp(body_at(0.12, -1), body_at(0.12, 1), 0.28), top_y + 0.07),
+          p(lerp(body_at(0.9, -1), body_at(0.9, 1), 0.26), bot_y - 0.06),
+          p(lerp(body_at(0.9, -1), body_at(0.9, 1), 0.10), bot_y - 0.06)]
+    d.polygon(hl, fill=CUP_LIGHT)
+    d.ellipse([*p(0.31, 0.15), *p(0.355, 0.22)], fill=CUP_SHINE)
+    # decorative band around the cup
+    band_y0, band_y1 = 0.40, 0.46
+    d.polygon([p(body_at(0.45, -1), band_y0), p(body_at(0.45, 1), band_y0),
+               p(body_at(0.54, 1), band_y1), p(body_at(0.54, -1), band_y1)],
+              fill=(255, 214, 90, 255))
+    # rim
+    d.rounded_rectangle([*p(0.04, 0.72), *p(0.78, 0.86)], radius=big * 0.04, fill=CUP_DARK)
+    d.rounded_rectangle([*p(0.04 + inset, 0.72 + inset), *p(0.78 - inset, 0.86 - inset)],
+                        radius=big * 0.03, fill=CUP_SHADE)
+    d.rounded_rectangle([*p(0.04 + inset, 0.72 + inset), *p(0.78 - inset, 0.79)],
+                        radius=big * 0.02, fill=CUP_LIGHT)
+    # ball
+    bx, by, br = 0.86, 0.80, 0.115
+    d.ellipse([*p(bx - br, by - br), *p(bx + br, by + br)], fill=BALL_DARK)
+    r2 = br - inset
+    d.ellipse([*p(bx - r2, by - r2), *p(bx + r2, by + r2)], fill=BALL)
+    d.ellipse([*p(bx - r2 * 0.85, by - r2 * 0.9), *p(bx + r2 * 0.55, by + r2 * 0.45)],
+              fill=BALL_LIGHT)
+    d.ellipse([*p(bx - r2 * 0.55, by - r2 * 0.6), *p(bx - r2 * 0.1, by - r2 * 0.15)],
+              fill=BALL_SHINE)
+    return img.resize((size, size), Image.LANCZOS)
+
+
+def draw_icon_32():
+    """32 px icon rasterised row by row so every edge lands on a pixel."""
+    img = Image.new("RGBA", (32, 32), (0, 0, 0, 0))
+    px = img.load()
+
+    def put(x, y, c):
+        if 0 <= x < 32 and 0 <= y < 32:
+            px[x, y] = c
+
+    # shadow
+    for x in range(2, 31):
+        put(x, 28, SHADOW)
+    for x in range(4, 29):
+        put(x, 29, (0, 0, 0, 40))
+    # body rows 3..22: edges move outward linearly
+    top, bottom = 3, 22
+    for y in range(top, bottom + 1):
+        t = (y - top) / (bottom - top)
+        left = int(round(lerp(8, 3, t)))
+        right = int(round(lerp(18, 23, t)))
+        for x in range(left, right + 1):
+            if y == top or x in (left, right):
+                c = CUP_DARK
+            else:
+                rel = (x - left) / (right - left)
+                if rel < 0.16:
+                    c = CUP_LIGHT
+                elif rel > 0.72:
+                    c = CUP_SHADE
+                else:
+                    c = CUP_RED
+                if y in (12, 13):
+                    c = (255, 214, 90, 255) if 0 < rel < 1 else c
+            put(x, y, c)
+    put(left, top, (0, 0, 0, 0))
+    # corners of the crown
+    put(8, 3, (0, 0, 0, 0))
+    put(18, 3, (0, 0, 0, 0))
+    put(9, 6, CUP_SHINE)
+    put(9, 5, CUP_SHINE)
+    # rim rows 22..26
+    for y in range(22, 27):
+        for x in range(1, 26):
+            if y in (22, 26) or x in (1, 25):
+                c = CUP_DARK
+            elif y == 23:
+                c = CUP_LIGHT
+            else:
+                c = CUP_SHADE
+            put(x, y, c)
+    for x, y in ((1, 22), (25, 22), (1, 26), (25, 26)):
+        put(x, y, (0, 0, 0, 0))
+    # ball: 7 px disc at the lower right
+    ball = (
+        "..ooo..",
+        ".owwyo.",
+        "owwyyyo",
+        "oyyyyYo",
+        "oyyyYYo",
+        ".oYYYo.",
+        "..ooo..",
+    )
+    key = {"o": BALL_DARK, "w": BALL_SHINE, "y": BALL, "Y": (230, 160, 10, 255)}
+    for j, row in enumerate(ball):
+        for i, ch in enumerate(row):
+            if ch in key:
+                put(25 + i, 21 + j, key[ch])
+    return img
+
+
+def draw_icon(size):
+    if size == 16:
+        return icon_from_rows(ICON_16, dict(ICON_16_KEY, **BALL_16_KEY))
+    if size == 32:
+        return draw_icon_32()
+    return draw_icon_vector(size)
+
+
+BALL_16_KEY = {"O": BALL_DARK, "W": BALL_SHINE, "Y": BALL, "y": (230, 160, 10, 255)}
+
+
+def write_icons():
+    written = []
+    for size in ICON_SIZES:
+        path = os.path.join(HERE, "icon-%d.png" % size)
+        # a fresh image carries no text chunks or timestamps
+        draw_icon(size).save(path, "PNG", optimize=True)
+        written.append(path)
+    return written
+
+
+def main():
+    quality, nbytes = write_reward_picture(os.path.join(HERE, "reward.jpg"))
+    print("reward.jpg: %d bytes at quality %d" % (nbytes, quality))
+    for path in write_icons():
+        print(os.path.basename(path))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,31 @@
+#include "colours.h"
+
+namespace kuzmerka {
+
+namespace {
+
+constexpr Colour systemColourFlag = 0x80000000;
+
+QPalette::ColorRole systemRole(Colour colour)
+{
+    switch (colour) {
+    case buttonFaceColour:
+        return QPalette::Button;
+    case buttonTextColour:
+        return QPalette::ButtonText;
+    case windowTextColour:
+    default:
+        return QPalette::WindowText;
+    }
+}
+
+} // namespace
+
+QColor toQColor(Colour colour, const QPalette& palette)
+{
+    if (colour & systemColourFlag)
+        return palette.color(systemRole(colour));
+    return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+}
+
+} // namespace kuzmerka

@@ -1,0 +1,330 @@
+#include "form1window.h"
+
+#include "colours.h"
+#include "picture.h"
+#include "shape.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <algorithm>
+#include <charconv>
+
+namespace kuzmerka {
+
+namespace {
+
+using design::Kind;
+
+// Which procedure each control's event calls. The option buttons call pick with their column.
+struct EventBinding {
+    std::string_view control;
+    void (Form1::*procedure)();
+};
+
+constexpr std::array eventBindings{
+    EventBinding{"Command1", &Form1::start},    EventBinding{"Command2", &Form1::stop},
+    EventBinding{"Command3", &Form1::quit},     EventBinding{"Command4", &Form1::evaluate},
+    EventBinding{"Command5", &Form1::cheat},    EventBinding{"Command6", &Form1::help},
+    EventBinding{"Image1", &Form1::quit},       EventBinding{"Timer1", &Form1::tick},
+};
+
+// The number at the end of a control's name: 3 for "Command3".
+int nameNumber(std::string_view name)
+{
+    const auto digits = name.find_first_of("0123456789");
+    int number = 0;
+    std::from_chars(name.data() + digits, name.data() + name.size(), number);
+    return number;
+}
+
+QRect toPixels(const design::Twips& rect)
+{
+    return {design::toPixels(rect.left), design::toPixels(rect.top),
+            design::toPixels(rect.width), design::toPixels(rect.height)};
+}
+
+QFont toQFont(const design::Font& font)
+{
+    QFont result(QString::fromUtf8(font.family.data(), qsizetype(font.family.size())));
+    result.setPixelSize(font.pixelSize());
+    result.setBold(font.bold);
+    return result;
+}
+
+QString toQString(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+void showVisible(QWidget* widget, bool visible)
+{
+    if (widget->isHidden() == visible)
+        widget->setVisible(visible);
+}
+
+void showEnabled(QWidget* widget, bool enabled)
+{
+    if (widget->isEnabled() != enabled)
+        widget->setEnabled(enabled);
+}
+
+void showText(QLineEdit* edit, const std::string& text)
+{
+    const QString shown = QString::fromStdString(text);
+    if (edit->text() != shown)
+        edit->setText(shown);
+}
+
+} // namespace
+
+Form1Window::Form1Window(Platform& platform, std::string contactAddress, QWidget* parent)
+    : QWidget(parent), game_(platform, std::move(contactAddress))
+{
+    timer_.setTimerType(Qt::PreciseTimer);
+    timer_.setInterval(hopIntervalMs);
+    build();
+    bindEvents();
+}
+
+void Form1Window::build()
+{
+    setWindowTitle(toQString(design::form1.caption));
+    setFixedSize(design::toPixels(design::form1.clientWidth),
+                 design::toPixels(design::form1.clientHeight));
+    setFont(toQFont(design::windowDefault));
+    QPalette background = palette();
+    background.setColor(QPalette::Window, toQColor(design::form1.backColour, background));
+    setPalette(background);
+    setAutoFillBackground(true);
+
+    // Qt stacks siblings in creation order, so the windowless items are created back to
+    // front; the controls that follow them lie in front of all of them.
+    const auto controls = design::controls();
+    const auto windowless = controls.first(design::windowlessCount());
+    for (auto it = windowless.rbegin(); it != windowless.rend(); ++it)
+        built_.emplace_back(&*it, create(*it));
+    for (const auto& control : controls.subspan(windowless.size()))
+        built_.emplace_back(&control, create(control));
+
+    optionGroup_.setExclusive(true);
+    for (int column = 0; column < columnCount; ++column)
+        optionGroup_.addButton(options_[column], column);
+
+    const auto order = tabOrder();
+    for (std::size_t i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+}
+
+QWidget* Form1Window::create(const design::Control& control)
+{
+    const int number = nameNumber(control.name);
+    QWidget* widget = nullptr;
+    switch (control.kind) {
+    case Kind::CommandButton: {
+        auto* button = new QPushButton(toQString(control.caption), this);
+        button->setAutoDefault(false);
+        commands_.at(number - 1) = button;
+        widget = button;
+        break;
+    }
+    case Kind::OptionButton: {
+        auto* option = new QRadioButton(this);
+        options_.at(control.index) = option;
+        widget = option;
+        break;
+    }
+    case Kind::Label: {
+        auto* label = new QLabel(toQString(control.caption), this);
+        QPalette colours = label->palette();
+        colours.setColor(QPalette::Window, toQColor(buttonFaceColour, colours));
+        colours.setColor(QPalette::WindowText, toQColor(control.foreColour, colours));
+        label->setPalette(colours);
+        label->setAutoFillBackground(true);
+        label->setWordWrap(true);
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignTop | (control.alignment == design::Alignment::Centre
+                                                ? Qt::AlignHCenter
+                                                : Qt::AlignLeft));
+        if (control.font)
+            label->setFont(toQFont(*control.font));
+        labels_.at(number - 1) = label;
+        widget = label;
+        break;
+    }
+    case Kind::Shape: {
+        auto* shape = new ShapeWidget(control.shapeForm, this);
+        shape->setBorderColour(control.borderColour);
+        shape->setBorderWidth(control.borderWidth);
+        if (control.name == "Shape1")
+            cups_.at(control.index) = shape;
+        else if (control.name == "Shape2")
+            balls_.at(control.index) = shape;
+        else
+            frame_ = shape;
+        widget = shape;
+        break;
+    }
+    case Kind::TextBox: {
+        auto* edit = new QLineEdit(this);
+        // The boxes only give away positions; typing into them would mean nothing.
+        edit->setReadOnly(true);
+        texts_.at(number - 1) = edit;
+        widget = edit;
+        break;
+    }
+    case Kind::Image: {
+        picture_ = new PictureWidget(QString::fromLatin1(pictureResource), this);
+        widget = picture_;
+        break;
+    }
+    }
+    widget->setObjectName(control.index == design::noIndex
+                              ? toQString(control.name)
+                              : toQString(control.name) + QString::number(control.index));
+    widget->setGeometry(toPixels(control.rect));
+    return widget;
+}
+
+void Form1Window::bindEvents()
+{
+    for (const auto& binding : eventBindings) {
+        const auto procedure = binding.procedure;
+        if (binding.control == "Timer1") {
+            connect(&timer_, &QTimer::timeout, this, [this, procedure] { run(procedure); });
+        } else if (binding.control == "Image1") {
+            connect(picture_, &PictureWidget::clicked, this, [this, procedure] { run(procedure); });
+        } else {
+            connect(commands_.at(nameNumber(binding.control) - 1), &QPushButton::clicked, this,
+                    [this, procedure] { run(procedure); });
+        }
+    }
+    // clicked, not toggled: only the player's selection is a pick, never a cleared one.
+    for (int column = 0; column < columnCount; ++column)
+        connect(options_[column], &QRadioButton::clicked, this,
+                [this, column] { pickColumn(column); });
+}
+
+QWidget* Form1Window::control(std::string_view name, int index) const
+{
+    const auto it = std::find_if(built_.begin(), built_.end(), [&](const auto& entry) {
+        return entry.first->name == name && entry.first->index == index;
+    });
+    return it == built_.end() ? nullptr : it->second;
+}
+
+std::vector<QWidget*> Form1Window::tabOrder() const
+{
+    std::vector<std::pair<int, QWidget*>> stops;
+    for (const auto& [control, widget] : built_) {
+        if (control->tabIndex != design::noTabStop && widget->focusPolicy() != Qt::NoFocus)
+            stops.emplace_back(control->tabIndex, widget);
+    }
+    std::sort(stops.begin(), stops.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<QWidget*> order;
+    for (const auto& stop : stops)
+        order.push_back(stop.second);
+    return order;
+}
+
+void Form1Window::load()
+{
+    run(&Form1::load);
+    for (QWidget* widget : tabOrder()) {
+        if (widget->isEnabled() && !widget->isHidden()) {
+            widget->setFocus();
+            break;
+        }
+    }
+}
+
+void Form1Window::end()
+{
+    ended_ = true;
+    timer_.stop();
+    close();
+    QCoreApplication::exit(0);
+}
+
+void Form1Window::run(void (Form1::*procedure)())
+{
+    if (ended_)
+        return;
+    (game_.*procedure)();
+    if (!ended_)
+        showProperties();
+}
+
+void Form1Window::pickColumn(int column)
+{
+    if (ended_)
+        return;
+    auto& options = game_.controls().Option1;
+    for (int i = 0; i < columnCount; ++i)
+        options[i].Value = options_[i]->isChecked();
+    game_.pick(column);
+    showProperties();
+}
+
+void Form1Window::showOptionValue(int column, bool value)
+{
+    QRadioButton* option = options_[column];
+    if (option->isChecked() == value)
+        return;
+    if (value) {
+        option->setChecked(true);
+        return;
+    }
+    // An exclusive group refuses to uncheck its checked button.
+    optionGroup_.setExclusive(false);
+    option->setChecked(false);
+    optionGroup_.setExclusive(true);
+}
+
+void Form1Window::showProperties()
+{
+    const Form1Controls& c = game_.controls();
+
+    const std::array commandStates{&c.Command1, &c.Command2, &c.Command3,
+                                   &c.Command4, &c.Command5, &c.Command6};
+    for (std::size_t i = 0; i < commands_.size(); ++i)
+        showEnabled(commands_[i], commandStates[i]->Enabled);
+
+    const QString score = QString::fromStdString(c.Label1.Caption);
+    if (label(1)->text() != score)
+        label(1)->setText(score);
+    showVisible(label(1), c.Label1.Visible);
+    showVisible(label(2), c.Label2.Visible);
+    showVisible(label(3), c.Label3.Visible);
+    showVisible(label(6), c.Label6.Visible);
+    showVisible(label(7), c.Label7.Visible);
+    showVisible(label(8), c.Label8.Visible);
+    showVisible(label(9), c.Label9.Visible);
+
+    for (int i = 0; i < columnCount; ++i) {
+        showEnabled(options_[i], c.Option1[i].Enabled);
+        showOptionValue(i, c.Option1[i].Value);
+        showVisible(balls_[i], c.Shape2[i].Visible);
+        balls_[i]->setBorderColour(c.Shape2[i].BorderColor);
+        balls_[i]->setBorderWidth(c.Shape2[i].BorderWidth);
+    }
+
+    showVisible(text(1), c.Text1.Visible);
+    showText(text(1), c.Text1.Text);
+    showVisible(text(2), c.Text2.Visible);
+    showText(text(2), c.Text2.Text);
+
+    // Enabling a running timer leaves it running: it does not restart the interval.
+    if (c.Timer1.Enabled && !timer_.isActive())
+        timer_.start();
+    else if (!c.Timer1.Enabled && timer_.isActive())
+        timer_.stop();
+
+    picture_->setWidthTwips(c.Image1.Width);
+}
+
+} // namespace kuzmerka

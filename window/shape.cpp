@@ -1,0 +1,61 @@
+#include "shape.h"
+
+#include "colours.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace kuzmerka {
+
+ShapeWidget::ShapeWidget(design::ShapeForm form, QWidget* parent) : QWidget(parent), form_(form)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void ShapeWidget::setBorderColour(Colour colour)
+{
+    if (colour == borderColour_)
+        return;
+    borderColour_ = colour;
+    update();
+}
+
+void ShapeWidget::setBorderWidth(int width)
+{
+    width = std::max(width, 1);
+    if (width == borderWidth_)
+        return;
+    borderWidth_ = width;
+    update();
+}
+
+QRectF ShapeWidget::outlineRect() const
+{
+    QRectF box(rect());
+    if (form_ == design::ShapeForm::Circle) {
+        const int side = std::min(width(), height());
+        box = QRectF((width() - side) / 2, (height() - side) / 2, side, side);
+    }
+    // The pen is centred on the path, so inset by half its width to keep it inside.
+    const qreal half = borderWidth_ / 2.0;
+    return box.adjusted(half, half, -half, -half);
+}
+
+void ShapeWidget::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    QPen pen(toQColor(borderColour_, palette()), borderWidth_);
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    if (form_ == design::ShapeForm::Circle) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.drawEllipse(outlineRect());
+    } else {
+        painter.drawRect(outlineRect());
+    }
+}
+
+} // namespace kuzmerka
