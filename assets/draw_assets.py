@@ -45,6 +45,8 @@ JPEG_MIN_BYTES, JPEG_MAX_BYTES = 13000, 15500
 JPEG_MIN_QUALITY = 60
 
 HORIZON_Y = 112             # where sky meets the sea
+GRASS_TUFTS = 170
+MEADOW_FLOWERS = 46
 
 
 def s(v):
@@ -92,10 +94,12 @@ def draw_sun(img):
     cx, cy, r = 292, 38, 19
     glow = Image.new("RGBA", img.size, (0, 0, 0, 0))
     g = ImageDraw.Draw(glow)
-    for i in range(14, 0, -1):
-        rr = r + i * 3.2
-        g.ellipse(sbox(cx - rr, cy - rr, cx + rr, cy + rr),
-                  fill=(255, 244, 190, 16))
+    rr = r + 22
+    g.ellipse(sbox(cx - rr, cy - rr, cx + rr, cy + rr), fill=(255, 246, 200, 120))
+    glow = glow.filter(ImageFilter.GaussianBlur(s(12)))
+    img.alpha_composite(glow)
+    glow = Image.new("RGBA", img.size, (0, 0, 0, 0))
+    g = ImageDraw.Draw(glow)
     # rays
     for k in range(12):
         a = k * math.pi / 6 + 0.12
@@ -145,7 +149,7 @@ def draw_sea(d, rnd):
 
 
 def draw_boat(d):
-    bx, by = 122, 121           # waterline centre
+    bx, by = 100, 121           # waterline centre
     # sail and mast
     d.line([(s(bx), s(by - 25)), (s(bx), s(by - 2))], fill=(96, 64, 40), width=SS)
     d.polygon([(s(bx + 1), s(by - 24)), (s(bx + 1), s(by - 4)), (s(bx + 15), s(by - 4))],
@@ -165,16 +169,23 @@ def draw_boat(d):
                fill=(210, 236, 252), width=SS // 2)
 
 
+def far_hills_edge(x):
+    # the range sinks into the sea towards the left
+    return min(HORIZON_Y + 1.0, far_hills_top(x) + max(0.0, 190 - x) * 0.45)
+
+
 def draw_far_hills(d, rnd):
-    pts = [(s(130), s(150))]
-    for x in range(130, PIC_W + 1):
-        pts.append((s(x), s(far_hills_top(x))))
+    pts = [(s(110), s(150))]
+    for x in range(110, PIC_W + 1):
+        pts.append((s(x), s(far_hills_edge(x))))
     pts.append((s(PIC_W), s(150)))
     d.polygon(pts, fill=(118, 176, 118))
     # a soft lighter rim and a few distant trees
-    for x in range(132, PIC_W, 2):
-        y = far_hills_top(x)
-        d.line([(s(x), s(y + 0.5)), (s(x + 2), s(far_hills_top(x + 2) + 0.5))],
+    for x in range(110, PIC_W, 2):
+        if far_hills_edge(x) > HORIZON_Y - 1:
+            continue
+        y = far_hills_edge(x)
+        d.line([(s(x), s(y + 0.5)), (s(x + 2), s(far_hills_edge(x + 2) + 0.5))],
                fill=(150, 198, 134), width=SS)
     for x in (224, 238, 262, 300, 318):
         y = far_hills_top(x) + 3
@@ -287,21 +298,26 @@ def on_path(x, y):
     return abs(x - cx) < lerp(2.2, 17, t) + 3
 
 
-def draw_grass_details(d, rnd):
-    # blades of grass
-    for _ in range(900):
+def draw_grass_details(img, rnd):
+    # tufts of grass, half transparent so the meadow stays calm
+    layer = Image.new("RGBA", img.size, (0, 0, 0, 0))
+    g = ImageDraw.Draw(layer)
+    for _ in range(GRASS_TUFTS):
         x = rnd.uniform(0, PIC_W)
-        y = rnd.uniform(meadow_top(x) + 3, PIC_H)
-        if on_path(x, y) or inside_any_patch(x, y, 1):
+        y = rnd.uniform(meadow_top(x) + 4, PIC_H)
+        if on_path(x, y) or inside_any_patch(x, y, 2):
             continue
-        h = rnd.uniform(1.5, 3.5) * (0.6 + (y - 130) / 100)
-        lean = rnd.uniform(-1.2, 1.2)
-        col = rnd.choice(((86, 160, 58), (168, 222, 104), (70, 140, 48)))
-        d.line([(s(x), s(y)), (s(x + lean), s(y - h))], fill=col, width=SS // 2 + 1)
+        h = rnd.uniform(2.0, 3.5) * (0.6 + (y - 130) / 90)
+        col = rnd.choice(((40, 110, 30, 120), (200, 240, 130, 110)))
+        for lean in (-1.3, 0.0, 1.3):
+            g.line([(s(x + lean * 0.3), s(y)), (s(x + lean), s(y - h * (1 - abs(lean) / 4)))],
+                   fill=col, width=SS // 2 + 1)
+    img.alpha_composite(layer)
+    d = ImageDraw.Draw(img)
     # little meadow flowers, kept clear of the hidden treats
     palette = ((255, 255, 255), (255, 226, 70), (250, 140, 190), (170, 150, 255))
     placed = 0
-    while placed < 46:
+    while placed < MEADOW_FLOWERS:
         x = rnd.uniform(4, PIC_W - 4)
         y = rnd.uniform(meadow_top(x) + 6, PIC_H - 3)
         if on_path(x, y) or inside_any_patch(x, y, 4):
@@ -469,13 +485,13 @@ def add_texture(img, rnd):
         for x in range(PIC_W):
             ground = y > meadow_top(x) + 2
             if inside_any_patch(x, y, 0):
-                amp = 2
+                amp = 1
             elif ground:
-                amp = 7
-            elif y > HORIZON_Y:
                 amp = 4
-            else:
+            elif y > HORIZON_Y:
                 amp = 2
+            else:
+                amp = 1
             n = rnd.randint(-amp, amp)
             r, g, b = px[x, y]
             px[x, y] = (max(0, min(255, r + n)), max(0, min(255, g + n)),
@@ -502,8 +518,9 @@ def draw_reward_picture():
     draw_path(d)
     draw_house(d)
     draw_fence(d)
-    draw_tree(d, 134, meadow_top(134) + 6, 1.25)
-    draw_grass_details(d, rnd)
+    draw_tree(d, 214, meadow_top(214) + 5, 1.1)
+    draw_grass_details(img, rnd)
+    d = ImageDraw.Draw(img)
     draw_flower_treat(d)
     draw_star_treat(d)
     draw_chest_treat(d, rnd)
@@ -535,212 +552,242 @@ def write_reward_picture(path):
 
 
 # ---------------------------------------------------------------------------
-# Program icon: an upturned red cup with a yellow ball beside it
+# Program icon: an upturned blue cup with a red ball in front of it
 # ---------------------------------------------------------------------------
 
 ICON_SIZES = (16, 32, 48, 64, 128, 256)
-ICON_SS = 4
+ICON_SS = 4                 # supersampling for the smooth (48 px and up) sizes
+CRISP_SIZES = (16, 32)      # drawn pixel by pixel at their own size
 
-CUP_DARK = (92, 22, 18, 255)
-CUP_SHADE = (170, 34, 28, 255)
-CUP_RED = (222, 58, 44, 255)
-CUP_LIGHT = (250, 128, 104, 255)
-CUP_SHINE = (255, 214, 200, 255)
-BALL_DARK = (150, 90, 0, 255)
-BALL = (255, 200, 30, 255)
-BALL_LIGHT = (255, 236, 140, 255)
-BALL_SHINE = (255, 255, 240, 255)
-SHADOW = (0, 0, 0, 70)
+CLEAR = (0, 0, 0, 0)
+CUP_DARK = (18, 34, 92, 255)
+CUP_SHADE = (34, 74, 170, 255)
+CUP_MAIN = (56, 118, 222, 255)
+CUP_LIGHT = (128, 180, 250, 255)
+CUP_SHINE = (226, 240, 255, 255)
+BALL_DARK = (110, 14, 14, 255)
+BALL_SHADE = (178, 28, 26, 255)
+BALL_MAIN = (228, 52, 40, 255)
+BALL_LIGHT = (255, 128, 104, 255)
+BALL_SHINE = (255, 232, 222, 255)
+SHADOW = (0, 0, 0, 72)
 
-# Tiny sizes are hand-placed pixel by pixel; scaled vector art turns to mush.
+# Layout in fractions of the icon size.  The cup's base sits on top as a
+# small crown, the open mouth rests on the table with a lip.
+CROWN = (0.19, 0.08, 0.65, 0.18)        # x0, y0, x1, y1
+BODY_TOP = (0.23, 0.61, 0.17)           # x0, x1, y
+BODY_BOTTOM = (0.10, 0.74, 0.74)        # x0, x1, y
+RIM = (0.03, 0.71, 0.81, 0.86)          # x0, y0, x1, y1
+BALL_AT = (0.835, 0.79, 0.145)          # cx, cy, r
+SHADOW_BOX = (0.05, 0.84, 0.96, 0.96)
+
+# 16 px icon, placed by hand: at this size every pixel counts.
 ICON_16 = (
     "................",
-    "....oooooo......",
-    "....ohrrdo......",
+    "...oooooooo.....",
+    "...ollllllo.....",
+    "...oooooooo.....",
     "...ohrrrrdo.....",
     "...ohrrrrdo.....",
-    "...obbbbbbo.....",
     "..ohrrrrrrdo....",
     "..ohrrrrrrdo....",
     "..ohrrrrrrdo....",
     ".ohrrrrrrrrdo...",
-    "ooooooooooooOOO.",
-    "olllllllllloWWYO",
-    "oddddddddddoWYYO",
-    ".ooooooooooOYYyO",
-    "..sssssssss.OOO.",
-    "................",
+    ".ohrrrrrrrrdOOO.",
+    "oooooooooooOSWYO",
+    "ollllllllllOWYYO",
+    "oddddddddddOYYyO",
+    ".oooooooooo.OOO.",
+    "..ssssssssssss..",
 )
-
 ICON_16_KEY = {
-    "o": CUP_DARK, "r": CUP_RED, "h": CUP_LIGHT, "d": CUP_SHADE, "l": CUP_LIGHT,
-    "b": (255, 214, 90, 255), "s": SHADOW,
+    "o": CUP_DARK, "d": CUP_SHADE, "r": CUP_MAIN, "h": CUP_LIGHT, "l": CUP_LIGHT,
+    "O": BALL_DARK, "y": BALL_SHADE, "Y": BALL_MAIN, "W": BALL_LIGHT, "S": BALL_SHINE,
+    "s": SHADOW,
 }
 
 
 def icon_from_rows(rows, key):
     n = len(rows)
-    img = Image.new("RGBA", (n, n), (0, 0, 0, 0))
+    img = Image.new("RGBA", (n, n), CLEAR)
     px = img.load()
     for y, row in enumerate(rows):
+        assert len(row) == n, "icon row %d is %d wide" % (y, len(row))
         for x, ch in enumerate(row):
             if ch in key:
                 px[x, y] = key[ch]
     return img
 
 
-def draw_icon_vector(size):
-    """Smooth icon for the larger sizes, drawn big then reduced."""
-    big = size * ICON_SS
-    img = Image.new("RGBA", (big, big), (0, 0, 0, 0))
-    d = ImageDraw.Draw(img)
-
-    def p(u, v):
-        return (u * big, v * big)
-
-    ow = max(ICON_SS, big * 0.035)        # outline thickness
-    # shadow under cup and ball
-    shadow = Image.new("RGBA", (big, big), (0, 0, 0, 0))
-    ImageDraw.Draw(shadow).ellipse([*p(0.06, 0.83), *p(0.98, 0.95)], fill=(0, 0, 0, 80))
-    img.alpha_composite(shadow.filter(ImageFilter.GaussianBlur(big * 0.012)))
-    # cup body: a trapezoid, rounded crown, flared rim
-    top_l, top_r, bot_l, bot_r = 0.25, 0.57, 0.10, 0.72
-    top_y, bot_y = 0.10, 0.76
-    body = [p(top_l, top_y + 0.04), p(top_l + 0.04, top_y), p(top_r - 0.04, top_y),
-            p(top_r, top_y + 0.04), p(bot_r, bot_y), p(bot_l, bot_y)]
-    d.polygon(body, fill=CUP_DARK)
-    inset = ow / big
-
-    def body_at(t, side):
-        # x of the body edge at height fraction t (0 top, 1 bottom)
-        if side < 0:
-            return lerp(top_l, bot_l, t) + inset * 1.2
-        return lerp(top_r, bot_r, t) - inset * 1.2
-
-    inner = [p(body_at(0.05, -1) + 0.02, top_y + inset), p(body_at(0.05, 1) - 0.02, top_y + inset),
-             p(body_at(1, 1), bot_y), p(body_at(1, -1), bot_y)]
-    d.polygon(inner, fill=CUP_RED)
-    # right-hand shade
-    shade = [p(lerp(body_at(0.05, 1), body_at(0.05, -1), 0.28), top_y + inset),
-             p(body_at(0.05, 1) - 0.02, top_y + inset), p(body_at(1, 1), bot_y),
-             p(lerp(body_at(1, 1), body_at(1, -1), 0.24), bot_y)]
-    d.polygon(shade, fill=CUP_SHADE)
-    # left highlight stripe
-    hl = [p(lerp(body_at(0.12, -1), body_at(0.12, 1), 0.12), top_y + 0.07),
-          p(lerp(body_at(0.12, -1), body_at(0.12, 1), 0.28), top_y + 0.07),
-          p(lerp(body_at(0.9, -1), body_at(0.9, 1), 0.26), bot_y - 0.06),
-          p(lerp(body_at(0.9, -1), body_at(0.9, 1), 0.10), bot_y - 0.06)]
-    d.polygon(hl, fill=CUP_LIGHT)
-    d.ellipse([*p(0.31, 0.15), *p(0.355, 0.22)], fill=CUP_SHINE)
-    # decorative band around the cup
-    band_y0, band_y1 = 0.40, 0.46
-    d.polygon([p(body_at(0.45, -1), band_y0), p(body_at(0.45, 1), band_y0),
-               p(body_at(0.54, 1), band_y1), p(body_at(0.54, -1), band_y1)],
-              fill=(255, 214, 90, 255))
-    # rim
-    d.rounded_rectangle([*p(0.04, 0.72), *p(0.78, 0.86)], radius=big * 0.04, fill=CUP_DARK)
-    d.rounded_rectangle([*p(0.04 + inset, 0.72 + inset), *p(0.78 - inset, 0.86 - inset)],
-                        radius=big * 0.03, fill=CUP_SHADE)
-    d.rounded_rectangle([*p(0.04 + inset, 0.72 + inset), *p(0.78 - inset, 0.79)],
-                        radius=big * 0.02, fill=CUP_LIGHT)
-    # ball
-    bx, by, br = 0.86, 0.80, 0.115
-    d.ellipse([*p(bx - br, by - br), *p(bx + br, by + br)], fill=BALL_DARK)
-    r2 = br - inset
-    d.ellipse([*p(bx - r2, by - r2), *p(bx + r2, by + r2)], fill=BALL)
-    d.ellipse([*p(bx - r2 * 0.85, by - r2 * 0.9), *p(bx + r2 * 0.55, by + r2 * 0.45)],
-              fill=BALL_LIGHT)
-    d.ellipse([*p(bx - r2 * 0.55, by - r2 * 0.6), *p(bx - r2 * 0.1, by - r2 * 0.15)],
-              fill=BALL_SHINE)
-    return img.resize((size, size), Image.LANCZOS)
+def body_edges(t):
+    """Left and right edge (fractions) of the cup body, t = 0 top .. 1 bottom."""
+    return (lerp(BODY_TOP[0], BODY_BOTTOM[0], t), lerp(BODY_TOP[1], BODY_BOTTOM[1], t))
 
 
-def draw_icon_32():
-    """32 px icon rasterised row by row so every edge lands on a pixel."""
-    img = Image.new("RGBA", (32, 32), (0, 0, 0, 0))
+def draw_icon_crisp(size):
+    """Rasterise the icon row by row so every edge lands on a whole pixel."""
+    img = Image.new("RGBA", (size, size), CLEAR)
     px = img.load()
 
     def put(x, y, c):
-        if 0 <= x < 32 and 0 <= y < 32:
+        if 0 <= x < size and 0 <= y < size:
             px[x, y] = c
 
-    # shadow
-    for x in range(2, 31):
-        put(x, 28, SHADOW)
-    for x in range(4, 29):
-        put(x, 29, (0, 0, 0, 40))
-    # body rows 3..22: edges move outward linearly
-    top, bottom = 3, 22
-    for y in range(top, bottom + 1):
-        t = (y - top) / (bottom - top)
-        left = int(round(lerp(8, 3, t)))
-        right = int(round(lerp(18, 23, t)))
-        for x in range(left, right + 1):
-            if y == top or x in (left, right):
+    def box(b):
+        return [int(round(v * size)) for v in b]
+
+    # soft shadow on the table
+    sx0, sy0, sx1, sy1 = box(SHADOW_BOX)
+    for y in range(sy0, sy1):
+        inset = (y - sy0) * 2
+        for x in range(sx0 + inset, sx1 - inset):
+            put(x, y, (0, 0, 0, 72 - 24 * (y - sy0)))
+    # body: a two-pixel highlight on the left, a shaded quarter on the right
+    y_top, y_bot = box((BODY_TOP[2], BODY_BOTTOM[2]))
+    for y in range(y_top, y_bot + 1):
+        l, r = body_edges((y - y_top) / (y_bot - y_top))
+        xl, xr = int(round(l * size)), int(round(r * size)) - 1
+        shade_from = xr - max(2, int(round(0.27 * (xr - xl))))
+        for x in range(xl, xr + 1):
+            if x in (xl, xr):
                 c = CUP_DARK
+            elif x <= xl + 2:
+                c = CUP_LIGHT
+            elif x >= shade_from:
+                c = CUP_SHADE
             else:
-                rel = (x - left) / (right - left)
-                if rel < 0.16:
-                    c = CUP_LIGHT
-                elif rel > 0.72:
-                    c = CUP_SHADE
-                else:
-                    c = CUP_RED
-                if y in (12, 13):
-                    c = (255, 214, 90, 255) if 0 < rel < 1 else c
+                c = CUP_MAIN
             put(x, y, c)
-    put(left, top, (0, 0, 0, 0))
-    # corners of the crown
-    put(8, 3, (0, 0, 0, 0))
-    put(18, 3, (0, 0, 0, 0))
-    put(9, 6, CUP_SHINE)
-    put(9, 5, CUP_SHINE)
-    # rim rows 22..26
-    for y in range(22, 27):
-        for x in range(1, 26):
-            if y in (22, 26) or x in (1, 25):
+    # a glint near the top left of the body
+    gx = int(round(body_edges(0.15)[0] * size)) + 3
+    for y in range(y_top + 1, y_top + 4):
+        put(gx, y, CUP_SHINE)
+    # crown (the cup's base, now on top)
+    cx0, cy0, cx1, cy1 = box(CROWN)
+    for y in range(cy0, cy1):
+        for x in range(cx0, cx1):
+            edge = y in (cy0, cy1 - 1) or x in (cx0, cx1 - 1)
+            put(x, y, CUP_DARK if edge else (CUP_LIGHT if y == cy0 + 1 else CUP_MAIN))
+    for x, y in ((cx0, cy0), (cx1 - 1, cy0)):
+        put(x, y, CLEAR)
+    # rim
+    rx0, ry0, rx1, ry1 = box(RIM)
+    for y in range(ry0, ry1):
+        for x in range(rx0, rx1):
+            if y in (ry0, ry1 - 1) or x in (rx0, rx1 - 1):
                 c = CUP_DARK
-            elif y == 23:
+            elif y == ry0 + 1:
                 c = CUP_LIGHT
             else:
                 c = CUP_SHADE
             put(x, y, c)
-    for x, y in ((1, 22), (25, 22), (1, 26), (25, 26)):
-        put(x, y, (0, 0, 0, 0))
-    # ball: 7 px disc at the lower right
-    ball = (
-        "..ooo..",
-        ".owwyo.",
-        "owwyyyo",
-        "oyyyyYo",
-        "oyyyYYo",
-        ".oYYYo.",
-        "..ooo..",
-    )
-    key = {"o": BALL_DARK, "w": BALL_SHINE, "y": BALL, "Y": (230, 160, 10, 255)}
-    for j, row in enumerate(ball):
-        for i, ch in enumerate(row):
-            if ch in key:
-                put(25 + i, 21 + j, key[ch])
+    for x, y in ((rx0, ry0), (rx0, ry1 - 1)):
+        put(x, y, CLEAR)
+    # ball: a shaded disc lit from the upper left
+    bcx, bcy, br = BALL_AT[0] * size, BALL_AT[1] * size, BALL_AT[2] * size
+    for y in range(int(bcy - br) - 1, int(bcy + br) + 2):
+        for x in range(int(bcx - br) - 1, int(bcx + br) + 2):
+            dx, dy = x + 0.5 - bcx, y + 0.5 - bcy
+            dist = math.hypot(dx, dy)
+            if dist > br:
+                continue
+            if dist > br - 1.0:
+                c = BALL_DARK
+            else:
+                light = -(dx + dy) / (br * 1.414)
+                if light > 0.55:
+                    c = BALL_SHINE
+                elif light > 0.2:
+                    c = BALL_LIGHT
+                elif light > -0.45:
+                    c = BALL_MAIN
+                else:
+                    c = BALL_SHADE
+            put(x, y, c)
     return img
+
+
+def draw_icon_smooth(size):
+    """Anti-aliased icon for the larger sizes, drawn big then reduced."""
+    big = size * ICON_SS
+    img = Image.new("RGBA", (big, big), CLEAR)
+
+    def p(u, v):
+        return (u * big, v * big)
+
+    line = max(ICON_SS * 1.2, big * 0.03)       # outline thickness
+    e = line / big
+    shadow = Image.new("RGBA", (big, big), CLEAR)
+    ImageDraw.Draw(shadow).ellipse([*p(*SHADOW_BOX[:2]), *p(*SHADOW_BOX[2:])],
+                                   fill=(0, 0, 0, 90))
+    img.alpha_composite(shadow.filter(ImageFilter.GaussianBlur(big * 0.015)))
+    d = ImageDraw.Draw(img)
+
+    # body: dark silhouette, then the lit face inset by the outline width
+    (tl, tr, ty), (bl, br_, by) = BODY_TOP, BODY_BOTTOM
+    d.polygon([p(tl, ty), p(tr, ty), p(br_, by), p(bl, by)], fill=CUP_DARK)
+
+    def face(t0, t1, f0, f1, colour):
+        # a vertical band of the body between fractions f0..f1 of its width
+        pts = []
+        for t, f in ((t0, f0), (t0, f1), (t1, f1), (t1, f0)):
+            l, r = body_edges(t)
+            l, r = l + e * 1.1, r - e * 1.1
+            pts.append(p(lerp(l, r, f), lerp(ty, by, t)))
+        d.polygon(pts, fill=colour)
+
+    face(0.0, 1.0, 0.0, 1.0, CUP_MAIN)
+    face(0.0, 1.0, 0.72, 1.0, CUP_SHADE)
+    face(0.0, 1.0, 0.0, 0.08, CUP_SHADE)
+    face(0.06, 0.94, 0.11, 0.27, CUP_LIGHT)
+    face(0.10, 0.32, 0.15, 0.22, CUP_SHINE)
+    # two grooves around the cup
+    for t in (0.30, 0.36):
+        l, r = body_edges(t)
+        yy = lerp(ty, by, t)
+        d.line([p(l + e, yy), p(r - e, yy)], fill=CUP_SHADE, width=int(line * 0.6))
+    # crown
+    cx0, cy0, cx1, cy1 = CROWN
+    rad = big * 0.035
+    d.rounded_rectangle([*p(cx0, cy0), *p(cx1, cy1)], radius=rad, fill=CUP_DARK)
+    d.rounded_rectangle([*p(cx0 + e, cy0 + e), *p(cx1 - e, cy1 - e)], radius=rad * 0.6,
+                        fill=CUP_MAIN)
+    d.rounded_rectangle([*p(cx0 + e, cy0 + e), *p(cx1 - e, lerp(cy0, cy1, 0.5))],
+                        radius=rad * 0.5, fill=CUP_LIGHT)
+    # rim
+    rx0, ry0, rx1, ry1 = RIM
+    rad = big * 0.04
+    d.rounded_rectangle([*p(rx0, ry0), *p(rx1, ry1)], radius=rad, fill=CUP_DARK)
+    d.rounded_rectangle([*p(rx0 + e, ry0 + e), *p(rx1 - e, ry1 - e)], radius=rad * 0.6,
+                        fill=CUP_SHADE)
+    d.rounded_rectangle([*p(rx0 + e, ry0 + e), *p(rx1 - e, lerp(ry0, ry1, 0.45))],
+                        radius=rad * 0.5, fill=CUP_LIGHT)
+    # ball
+    bx, by_, r = BALL_AT
+    d.ellipse([*p(bx - r, by_ - r), *p(bx + r, by_ + r)], fill=BALL_DARK)
+    r -= e
+    d.ellipse([*p(bx - r, by_ - r), *p(bx + r, by_ + r)], fill=BALL_SHADE)
+    d.ellipse([*p(bx - r, by_ - r), *p(bx + r * 0.8, by_ + r * 0.8)], fill=BALL_MAIN)
+    d.ellipse([*p(bx - r * 0.8, by_ - r * 0.8), *p(bx + r * 0.2, by_ + r * 0.2)],
+              fill=BALL_LIGHT)
+    d.ellipse([*p(bx - r * 0.6, by_ - r * 0.62), *p(bx - r * 0.12, by_ - r * 0.14)],
+              fill=BALL_SHINE)
+    return img.resize((size, size), Image.LANCZOS)
 
 
 def draw_icon(size):
     if size == 16:
-        return icon_from_rows(ICON_16, dict(ICON_16_KEY, **BALL_16_KEY))
-    if size == 32:
-        return draw_icon_32()
-    return draw_icon_vector(size)
-
-
-BALL_16_KEY = {"O": BALL_DARK, "W": BALL_SHINE, "Y": BALL, "y": (230, 160, 10, 255)}
+        return icon_from_rows(ICON_16, ICON_16_KEY)
+    if size in CRISP_SIZES:
+        return draw_icon_crisp(size)
+    return draw_icon_smooth(size)
 
 
 def write_icons():
     written = []
     for size in ICON_SIZES:
         path = os.path.join(HERE, "icon-%d.png" % size)
-        # a fresh image carries no text chunks or timestamps
+        # a freshly made image carries no text chunks or timestamps
         draw_icon(size).save(path, "PNG", optimize=True)
         written.append(path)
     return written

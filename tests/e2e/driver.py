@@ -1,0 +1,139 @@
+"""Drives the real kuzmerka binary in its own Xvfb: finds its window, clicks, grabs it."""
+
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+
+from PIL import ImageGrab
+from Xlib import X, display, protocol
+
+TITLE = "Kuzmerka"
+CLIENT_SIZE = (535, 431)
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+class Session:
+    """An Xvfb server with the game running in it; use as a context manager."""
+
+    def __init__(self, binary, extra_env=None):
+        self.binary = binary
+        self.extra_env = extra_env or {}
+        self.xvfb = None
+        self.game = None
+        self.window = None
+
+    def __enter__(self):
+        read_fd, write_fd = os.pipe()
+        # -displayfd picks a free display number, so tests never share a server.
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "800x600x24",
+             "-nolisten", "tcp"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as numbers:
+            number = numbers.readline().strip()
+        check(number.isdigit(), "Xvfb did not start")
+        self.display_name = ":" + number
+        self.env = dict(os.environ, DISPLAY=self.display_name,
+                        XDG_RUNTIME_DIR=tempfile.mkdtemp(prefix="kuzmerka-run-"))
+        self.env.pop("QT_QPA_PLATFORM", None)
+        self.env.update(self.extra_env)
+        self.x = display.Display(self.display_name)
+        return self
+
+    def start(self):
+        self.game = subprocess.Popen([self.binary], env=self.env)
+        self.window = self.wait_for_window()
+        return self.window
+
+    def wait_for_window(self, timeout=20):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            check(self.game.poll() is None, "the game ended before mapping its window")
+            found = self.xdotool("search", "--onlyvisible", "--name", "^%s$" % TITLE,
+                                 check_status=False)
+            ids = found.split()
+            if ids:
+                return int(ids[0])
+            time.sleep(0.05)
+        raise Failure("no window titled %r appeared" % TITLE)
+
+    def xdotool(self, *args, check_status=True):
+        result = subprocess.run(["xdotool", *args], env=self.env, capture_output=True,
+                                text=True, timeout=30)
+        if check_status:
+            check(result.returncode == 0, "xdotool %s failed: %s" % (args, result.stderr))
+        return result.stdout
+
+    def geometry(self):
+        """The window's client area: x, y, width, height on the screen."""
+        info = subprocess.run(["xwininfo", "-id", str(self.window)], env=self.env,
+                              capture_output=True, text=True, check=True).stdout
+        value = lambda name: int(re.search(name + r":\s+(-?\d+)", info).group(1))
+        return (value("Absolute upper-left X"), value("Absolute upper-left Y"),
+                value("Width"), value("Height"))
+
+    def click(self, x, y):
+        """A real left click at a point of the client area."""
+        left, top, _, _ = self.geometry()
+        self.xdotool("mousemove", "--sync", str(left + x), str(top + y))
+        self.xdotool("click", "1")
+
+    def grab(self):
+        left, top, width, height = self.geometry()
+        return ImageGrab.grab(xdisplay=self.display_name).crop(
+            (left, top, left + width, top + height)).convert("RGB")
+
+    def close_window(self):
+        """Asks the window to close, as a window manager's close button does."""
+        window = self.x.create_resource_object("window", self.window)
+        protocols = self.x.intern_atom("WM_PROTOCOLS")
+        delete = self.x.intern_atom("WM_DELETE_WINDOW")
+        event = protocol.event.ClientMessage(window=window, client_type=protocols,
+                                             data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+        window.send_event(event)
+        self.x.flush()
+
+    def wait_exit(self, timeout=10):
+        try:
+            return self.game.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure("the game did not end within %d s" % timeout)
+
+    def running(self):
+        return self.game.poll() is None
+
+    def __exit__(self, *exc):
+        if self.game and self.game.poll() is None:
+            self.game.kill()
+            self.game.wait()
+        try:
+            self.x.close()
+        except Exception:
+            pass
+        if self.xvfb:
+            self.xvfb.terminate()
+            self.xvfb.wait()
+        return False
+
+
+def main(test):
+    """Runs test(binary) and reports as a CTest test: exit 0 on success."""
+    binary = sys.argv[1]
+    try:
+        test(binary)
+    except Failure as failure:
+        print("FAIL:", failure)
+        sys.exit(1)
+    print("PASS")
