@@ -20,9 +20,10 @@ import math
 import os
 import random
 
-from PIL import Image, ImageDraw, ImageFilter
+from PIL import Image, ImageChops, ImageDraw, ImageFilter
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+LANCZOS = getattr(Image, "Resampling", Image).LANCZOS
 
 # ---------------------------------------------------------------------------
 # Reward picture
@@ -42,11 +43,11 @@ PATCHES = (PATCH_A, PATCH_B, PATCH_C)
 
 JPEG_TARGET_BYTES = 14457
 JPEG_MIN_BYTES, JPEG_MAX_BYTES = 13000, 15500
-JPEG_MIN_QUALITY = 60
+JPEG_MIN_QUALITY, JPEG_MAX_QUALITY = 60, 95
 
 HORIZON_Y = 112             # where sky meets the sea
-GRASS_TUFTS = 170
-MEADOW_FLOWERS = 46
+GRASS_TUFTS = 110
+MEADOW_FLOWERS = 34
 
 
 def s(v):
@@ -85,7 +86,7 @@ def vertical_gradient(draw, box, top, bottom):
         draw.line([(x0, y), (x1, y)], fill=mix(top, bottom, t))
 
 
-def draw_sky(img, d):
+def draw_sky(d):
     vertical_gradient(d, (0, 0, s(PIC_W), s(HORIZON_Y) + SS),
                       (64, 128, 222), (206, 236, 252))
 
@@ -94,9 +95,9 @@ def draw_sun(img):
     cx, cy, r = 292, 38, 19
     glow = Image.new("RGBA", img.size, (0, 0, 0, 0))
     g = ImageDraw.Draw(glow)
-    rr = r + 22
-    g.ellipse(sbox(cx - rr, cy - rr, cx + rr, cy + rr), fill=(255, 246, 200, 120))
-    glow = glow.filter(ImageFilter.GaussianBlur(s(12)))
+    rr = r + 12
+    g.ellipse(sbox(cx - rr, cy - rr, cx + rr, cy + rr), fill=(255, 255, 236, 110))
+    glow = glow.filter(ImageFilter.GaussianBlur(s(8)))
     img.alpha_composite(glow)
     glow = Image.new("RGBA", img.size, (0, 0, 0, 0))
     g = ImageDraw.Draw(glow)
@@ -125,8 +126,6 @@ def draw_cloud(d, cx, cy, scale):
     for dx, dy, r in puffs:
         x, y, rr = cx + dx * scale, cy + dy * scale, r * scale
         d.ellipse(sbox(x - rr, y - rr, x + rr, y + rr), fill=(255, 255, 255))
-    d.rectangle(sbox(cx - 15 * scale, cy + 4 * scale, cx + 16 * scale, cy + 10 * scale),
-                fill=None)
 
 
 def draw_birds(d):
@@ -170,20 +169,25 @@ def draw_boat(d):
 
 
 def far_hills_edge(x):
-    # the range sinks into the sea towards the left
-    return min(HORIZON_Y + 1.0, far_hills_top(x) + max(0.0, 190 - x) * 0.45)
+    # the range sinks towards the sea on the left
+    return far_hills_top(x) + max(0.0, 190 - x) * 0.45
 
 
-def draw_far_hills(d, rnd):
-    pts = [(s(110), s(150))]
-    for x in range(110, PIC_W + 1):
-        pts.append((s(x), s(far_hills_edge(x))))
+COAST_X = next(x for x in range(100, PIC_W) if far_hills_edge(x) < HORIZON_Y)
+COAST_SLANT = 26            # the shore runs down and to the left
+
+
+def draw_far_hills(d):
+    # a thin beach along the shore, then the land
+    d.polygon([(s(COAST_X - COAST_SLANT - 3), s(150)), (s(COAST_X - 1), s(HORIZON_Y)),
+               (s(COAST_X + 4), s(HORIZON_Y)), (s(COAST_X), s(150))], fill=(236, 220, 164))
+    pts = [(s(COAST_X - COAST_SLANT), s(150)), (s(COAST_X), s(HORIZON_Y))]
+    for x in range(COAST_X, PIC_W + 1):
+        pts.append((s(x), s(min(HORIZON_Y, far_hills_edge(x)))))
     pts.append((s(PIC_W), s(150)))
     d.polygon(pts, fill=(118, 176, 118))
     # a soft lighter rim and a few distant trees
-    for x in range(110, PIC_W, 2):
-        if far_hills_edge(x) > HORIZON_Y - 1:
-            continue
+    for x in range(COAST_X, PIC_W, 2):
         y = far_hills_edge(x)
         d.line([(s(x), s(y + 0.5)), (s(x + 2), s(far_hills_edge(x + 2) + 0.5))],
                fill=(150, 198, 134), width=SS)
@@ -200,7 +204,7 @@ def meadow_polygon():
     return pts
 
 
-def draw_meadow(img, rnd):
+def draw_meadow(img):
     grass = Image.new("RGBA", img.size, (0, 0, 0, 0))
     g = ImageDraw.Draw(grass)
     vertical_gradient(g, (0, s(100), s(PIC_W), s(PIC_H)),
@@ -245,7 +249,7 @@ def draw_house(d):
     top = ground - 20
     # chimney and smoke
     d.rectangle(sbox(183, top - 14, 188, top - 3), fill=(150, 70, 56))
-    for i, (dx, dy, r) in enumerate(((0, -18, 2.6), (3, -23, 3.2), (7, -29, 3.8))):
+    for dx, dy, r in ((0, -18, 2.6), (3, -23, 3.2), (7, -29, 3.8)):
         d.ellipse(sbox(185.5 + dx - r, top + dy - r, 185.5 + dx + r, top + dy + r),
                   fill=(236, 240, 246))
     # walls
@@ -438,7 +442,7 @@ def draw_chest_treat(d, rnd):
         d.rectangle(sbox(lx, lid_top, lx + 3, by0 - 4), fill=(228, 176, 52))
     # heap of gold coins spilling over the rim
     heap = []
-    for i in range(26):
+    for _ in range(26):
         cx = rnd.uniform(bx0 + 3, bx1 - 3)
         rise = 7 * math.sin(math.pi * (cx - bx0) / (bx1 - bx0))
         cy = by0 - rnd.uniform(0, rise + 1)
@@ -498,11 +502,27 @@ def add_texture(img, rnd):
                         max(0, min(255, b + n)))
 
 
+def draw_treats():
+    """The three hidden treats on a clear layer, clipped to their patches so
+    nothing peeks out from under the covers."""
+    layer = Image.new("RGBA", (s(PIC_W), s(PIC_H)), (0, 0, 0, 0))
+    d = ImageDraw.Draw(layer)
+    draw_flower_treat(d)
+    draw_star_treat(d)
+    draw_chest_treat(d, random.Random(SEED + 2))
+    small = layer.resize((PIC_W, PIC_H), LANCZOS)
+    clip = Image.new("L", small.size, 0)
+    for x, y, w, h in PATCHES:
+        ImageDraw.Draw(clip).rectangle([x, y, x + w - 1, y + h - 1], fill=255)
+    small.putalpha(ImageChops.multiply(small.getchannel("A"), clip))
+    return small
+
+
 def draw_reward_picture():
     rnd = random.Random(SEED)
     img = Image.new("RGBA", (s(PIC_W), s(PIC_H)), (0, 0, 0, 255))
     d = ImageDraw.Draw(img)
-    draw_sky(img, d)
+    draw_sky(d)
     draw_sun(img)
     d = ImageDraw.Draw(img)
     draw_cloud(d, 44, 30, 1.0)
@@ -511,21 +531,19 @@ def draw_reward_picture():
     draw_birds(d)
     draw_sea(d, rnd)
     draw_boat(d)
-    draw_far_hills(d, rnd)
+    draw_far_hills(d)
     draw_tree(d, 318, far_hills_top(318) + 14, 1.0)
-    draw_meadow(img, rnd)
+    draw_meadow(img)
     d = ImageDraw.Draw(img)
     draw_path(d)
     draw_house(d)
     draw_fence(d)
     draw_tree(d, 214, meadow_top(214) + 5, 1.1)
     draw_grass_details(img, rnd)
-    d = ImageDraw.Draw(img)
-    draw_flower_treat(d)
-    draw_star_treat(d)
-    draw_chest_treat(d, rnd)
-    small = img.convert("RGB").resize((PIC_W, PIC_H), Image.LANCZOS)
-    add_texture(small, rnd)
+    small = img.resize((PIC_W, PIC_H), LANCZOS)
+    small.alpha_composite(draw_treats())
+    small = small.convert("RGB")
+    add_texture(small, random.Random(SEED + 1))
     return small
 
 
@@ -539,7 +557,7 @@ def encode_jpeg(img, quality):
 def write_reward_picture(path):
     img = draw_reward_picture()
     best = None
-    for q in range(JPEG_MIN_QUALITY, 96):
+    for q in range(JPEG_MIN_QUALITY, JPEG_MAX_QUALITY + 1):
         data = encode_jpeg(img, q)
         if best is None or abs(len(data) - JPEG_TARGET_BYTES) < abs(len(best[1]) - JPEG_TARGET_BYTES):
             best = (q, data)
@@ -772,7 +790,7 @@ def draw_icon_smooth(size):
               fill=BALL_LIGHT)
     d.ellipse([*p(bx - r * 0.6, by_ - r * 0.62), *p(bx - r * 0.12, by_ - r * 0.14)],
               fill=BALL_SHINE)
-    return img.resize((size, size), Image.LANCZOS)
+    return img.resize((size, size), LANCZOS)
 
 
 def draw_icon(size):
