@@ -25,7 +25,8 @@ QColor toQColor(Colour colour, const QPalette& palette)
 {
     if (colour & systemColourFlag)
         return palette.color(systemRole(colour));
-    return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+    const auto channel = [colour](int shift) { return static_cast<int>((colour >> shift) & 0xFF); };
+    return {channel(0), channel(8), channel(16)};
 }
 
 } // namespace kuzmerka

@@ -4,6 +4,7 @@
 
 #include "controls.h"
 
+#include <cmath>
 #include <span>
 #include <string_view>
 
@@ -29,9 +30,9 @@ struct Font {
     double points = 0;
     bool bold = false;
 
-    constexpr int pixelSize() const
+    int pixelSize() const
     {
-        return static_cast<int>(points * pixelsPerInch / pointsPerInch + 0.5);
+        return static_cast<int>(std::lround(points * pixelsPerInch / pointsPerInch));
     }
 };
 

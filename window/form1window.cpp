@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <ranges>
 
 namespace kuzmerka {
 
@@ -105,8 +106,8 @@ void Form1Window::build()
     // front; the controls that follow them lie in front of all of them.
     const auto controls = design::controls();
     const auto windowless = controls.first(design::windowlessCount());
-    for (auto it = windowless.rbegin(); it != windowless.rend(); ++it)
-        built_.emplace_back(&*it, create(*it));
+    for (const auto& control : std::views::reverse(windowless))
+        built_.emplace_back(&control, create(control));
     for (const auto& control : controls.subspan(windowless.size()))
         built_.emplace_back(&control, create(control));
 
@@ -226,6 +227,7 @@ std::vector<QWidget*> Form1Window::tabOrder() const
     std::sort(stops.begin(), stops.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<QWidget*> order;
+    order.reserve(stops.size());
     for (const auto& stop : stops)
         order.push_back(stop.second);
     return order;

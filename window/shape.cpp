@@ -35,15 +35,18 @@ QRectF ShapeWidget::outlineRect() const
 {
     QRectF box(rect());
     if (form_ == design::ShapeForm::Circle) {
+        // Centred on whole pixels, as the outline of a cup has always been drawn.
         const int side = std::min(width(), height());
-        box = QRectF((width() - side) / 2, (height() - side) / 2, side, side);
+        const int left = (width() - side) / 2;
+        const int top = (height() - side) / 2;
+        box = QRectF(left, top, side, side);
     }
     // The pen is centred on the path, so inset by half its width to keep it inside.
     const qreal half = borderWidth_ / 2.0;
     return box.adjusted(half, half, -half, -half);
 }
 
-void ShapeWidget::paintEvent(QPaintEvent*)
+void ShapeWidget::paintEvent(QPaintEvent* /*event*/)
 {
     QPainter painter(this);
     QPen pen(toQColor(borderColour_, palette()), borderWidth_);
