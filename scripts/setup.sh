@@ -11,6 +11,7 @@ build_packages=(
 # In addition, to run the whole test suite headless.
 test_packages=(
     xvfb xauth xdotool x11-utils python3 python3-xlib python3-pil
+    desktop-file-utils appstream lintian dpkg-dev file
 )
 
 # Installs those of the given packages that are not installed yet.

@@ -80,6 +80,40 @@ void showText(QLineEdit* edit, const std::string& text)
         edit->setText(shown);
 }
 
+// What a screen reader says of the controls whose caption is empty or a mere sign; "%1" is
+// the column counted from 1, left to right, as a player counts the cups. A label without a
+// name here is read by its text.
+struct ScreenReaderText {
+    std::string_view control;
+    const char* name;
+    const char* description;
+};
+
+constexpr std::array screenReaderTexts{
+    ScreenReaderText{"Option1", "Pozice %1", "Tip, že kulička je pod %1. kelímkem zleva"},
+    ScreenReaderText{"Shape1", "Kelímek %1", ""},
+    ScreenReaderText{"Shape2", "Kulička pod kelímkem %1", ""},
+    ScreenReaderText{"Image1", "Obrázek odměny", "Body ho odkrývají; kliknutí na něj ukončí hru"},
+    ScreenReaderText{"Command6", "Nápověda", "Znovu ukáže pravidla hry"},
+    ScreenReaderText{"Label1", "", "Body"},
+    ScreenReaderText{"Text1", "Zvolená pozice", "Číslo zvoleného kelímku, počítáno od nuly"},
+    ScreenReaderText{"Text2", "Pozice kuličky", "Číslo kelímku s kuličkou, počítáno od nuly"},
+};
+
+void describeForScreenReaders(const design::Control& control, QWidget* widget)
+{
+    for (const auto& text : screenReaderTexts) {
+        if (text.control != control.name)
+            continue;
+        const auto withPosition = [&](const char* format) {
+            const QString result = QString::fromUtf8(format);
+            return result.contains(QLatin1String("%1")) ? result.arg(control.index + 1) : result;
+        };
+        widget->setAccessibleName(withPosition(text.name));
+        widget->setAccessibleDescription(withPosition(text.description));
+    }
+}
+
 } // namespace
 
 Form1Window::Form1Window(Platform& platform, std::string contactAddress, QWidget* parent)
@@ -187,6 +221,7 @@ QWidget* Form1Window::create(const design::Control& control)
                               ? toQString(control.name)
                               : toQString(control.name) + QString::number(control.index));
     widget->setGeometry(toPixels(control.rect));
+    describeForScreenReaders(control, widget);
     return widget;
 }
 
@@ -231,6 +266,26 @@ std::vector<QWidget*> Form1Window::tabOrder() const
     for (const auto& stop : stops)
         order.push_back(stop.second);
     return order;
+}
+
+bool Form1Window::focusNextPrevChild(bool next)
+{
+    const auto order = tabOrder();
+    const auto count = std::ssize(order);
+    const auto current = std::find(order.begin(), order.end(), focusWidget());
+    // From outside the order, Tab starts at its first stop and Shift+Tab at its last.
+    std::ptrdiff_t from = next ? -1 : count;
+    if (current != order.end())
+        from = current - order.begin();
+    for (std::ptrdiff_t step = 1; step <= count; ++step) {
+        const auto at = ((from + (next ? step : -step)) % count + count) % count;
+        QWidget* stop = order[static_cast<std::size_t>(at)];
+        if (stop->isEnabled() && !stop->isHidden()) {
+            stop->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return false;
 }
 
 void Form1Window::load()

@@ -56,6 +56,11 @@ public:
     PictureWidget* picture() const { return picture_; }
     const QTimer& timer() const { return timer_; }
 
+protected:
+    // Tab and Shift+Tab walk the designed tab order, one stop per option button; Qt alone
+    // would make the exclusive group a single stop.
+    bool focusNextPrevChild(bool next) override;
+
 private:
     void build();
     QWidget* create(const design::Control& control);

@@ -1,0 +1,274 @@
+// The window for a player who cannot see it or has no mouse: what a screen reader is told
+// about the controls, and the game played with Tab, Space and the arrow keys.
+#include "gamewindow.h"
+#include "testmain.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+using namespace kuzmerka;
+using kuzmerka::testing::click;
+using kuzmerka::testing::GameWindow;
+
+namespace {
+
+constexpr int ballColumn = 4;
+constexpr int scriptedTicks = 1000; // more than any test lets the timer tick
+constexpr int tickTimeoutMs = 5000;
+
+QAccessibleInterface* accessible(QObject* object)
+{
+    return QAccessible::queryAccessibleInterface(object);
+}
+
+QString nameOf(QObject* object) { return accessible(object)->text(QAccessible::Name); }
+
+QWidget* focused() { return QApplication::focusWidget(); }
+
+void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(focused(), Qt::Key(key), modifiers);
+}
+
+// A fresh game whose ball, once it hops, always lands in ballColumn; the window is active,
+// so that the keyboard reaches it.
+struct KeyboardGame : GameWindow {
+    KeyboardGame()
+    {
+        platform.randoms.assign(scriptedTicks, (ballColumn + 0.5f) / columnCount);
+        if (!QTest::qWaitForWindowActive(&window))
+            qWarning("the game window did not become active");
+    }
+
+    bool waitForBall()
+    {
+        return QTest::qWaitFor([this] { return game().BallPosition == ballColumn; },
+                               tickTimeoutMs);
+    }
+
+    const Module1& game() const { return window.game().module(); }
+};
+
+QStringList focusWalk(int key, Qt::KeyboardModifiers modifiers, int presses)
+{
+    QStringList walk;
+    for (int i = 0; i < presses; ++i) {
+        press(key, modifiers);
+        walk << (focused() ? focused()->objectName() : QStringLiteral("(none)"));
+    }
+    return walk;
+}
+
+} // namespace
+
+class DesktopTest : public QObject {
+    Q_OBJECT
+private slots:
+    void controlsWithoutWordsHaveCzechNames_data();
+    void controlsWithoutWordsHaveCzechNames();
+    void scoreAndResultAreReadOut();
+    void tabWalksTheDesignedOrder_data();
+    void tabWalksTheDesignedOrder();
+    void oneTurnWithKeysOnly();
+    void arrowKeysMoveThePick();
+    void focusIsVisible_data();
+    void focusIsVisible();
+};
+
+void DesktopTest::controlsWithoutWordsHaveCzechNames_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption"); // what the window shows, unchanged by the name
+    for (int i = 0; i < columnCount; ++i) {
+        const QString position = QString::number(i + 1);
+        QTest::addRow("Option1(%d)", i) << "Option1" << i << "Pozice " + position << "";
+        QTest::addRow("Shape1(%d)", i) << "Shape1" << i << "Kelímek " + position << "";
+    }
+    QTest::newRow("Image1") << "Image1" << int(design::noIndex) << "Obrázek odměny" << "";
+    QTest::newRow("Command6") << "Command6" << int(design::noIndex) << "Nápověda" << "?";
+    QTest::newRow("Command1") << "Command1" << int(design::noIndex) << "Start" << "Start";
+}
+
+void DesktopTest::controlsWithoutWordsHaveCzechNames()
+{
+    QFETCH(QString, control);
+    QFETCH(int, index);
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    GameWindow game;
+    QWidget* widget = game.window.control(control.toStdString(), index);
+    QVERIFY(widget);
+    QAccessibleInterface* interface = accessible(widget);
+    QVERIFY(interface);
+    QCOMPARE(interface->text(QAccessible::Name), name);
+    if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        QCOMPARE(button->text(), caption);
+    // An option button also says which cup it marks.
+    if (control == "Option1") {
+        QCOMPARE(interface->role(), QAccessible::RadioButton);
+        QVERIFY(interface->text(QAccessible::Description).contains(
+            QStringLiteral("%1. kelímkem").arg(index + 1)));
+    }
+}
+
+void DesktopTest::scoreAndResultAreReadOut()
+{
+    GameWindow game;
+    Form1Window& w = game.window;
+    QCOMPARE(nameOf(w.label(1)), QStringLiteral("0"));
+    QCOMPARE(accessible(w.label(1))->text(QAccessible::Description), QStringLiteral("Body"));
+    QVERIFY(accessible(w.label(3))->state().invisible);
+
+    // A turn without a tick: the ball stays in the column where the game put it at start.
+    click(w.command(1));
+    click(w.command(2));
+    click(w.option(w.game().module().BallPosition));
+    click(w.command(4));
+
+    QCOMPARE(nameOf(w.label(1)), QStringLiteral("1"));
+    QCOMPARE(nameOf(w.label(3)), QStringLiteral("SPRÁVNĚ"));
+    QVERIFY(!accessible(w.label(3))->state().invisible);
+    QVERIFY(accessible(w.label(2))->state().invisible);
+}
+
+void DesktopTest::tabWalksTheDesignedOrder_data()
+{
+    QTest::addColumn<int>("pick"); // -1: none yet
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QStringList>("walk");
+
+    // After Stop: Start and Vyhodnoť are disabled, the position boxes hidden.
+    const QStringList forward{"Command3", "Option10", "Option11", "Option12", "Option13",
+                              "Option14", "Option15", "Option16", "Command5", "Command6",
+                              "Command2", "Command3"};
+    const QStringList backward{"Command6", "Command5", "Option16", "Option15", "Option14",
+                               "Option13", "Option12", "Option11", "Option10", "Command3",
+                               "Command2", "Command6"};
+    QTest::newRow("Tab") << -1 << int(Qt::Key_Tab) << int(Qt::NoModifier) << forward;
+    QTest::newRow("Shift+Tab") << -1 << int(Qt::Key_Backtab) << int(Qt::ShiftModifier)
+                               << backward;
+    // A checked option does not turn the group into a single stop.
+    QTest::newRow("Tab after a pick")
+        << 2 << int(Qt::Key_Tab) << int(Qt::NoModifier)
+        << QStringList{"Option13", "Option14", "Option15", "Option16", "Command4", "Command5",
+                       "Command6", "Command2", "Command3", "Option10", "Option11"};
+}
+
+void DesktopTest::tabWalksTheDesignedOrder()
+{
+    QFETCH(int, pick);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QStringList, walk);
+    KeyboardGame game;
+    Form1Window& w = game.window;
+    click(w.command(1));
+    click(w.command(2));
+    w.command(2)->setFocus();
+    if (pick >= 0) {
+        click(w.option(pick));
+        w.option(pick)->setFocus();
+    }
+    QCOMPARE(focusWalk(key, Qt::KeyboardModifiers(modifiers), int(walk.size())), walk);
+}
+
+void DesktopTest::oneTurnWithKeysOnly()
+{
+    KeyboardGame game;
+    Form1Window& w = game.window;
+    QCOMPARE(focused(), w.command(1));
+
+    press(Qt::Key_Space); // Start
+    QVERIFY(w.timer().isActive());
+    press(Qt::Key_Tab);
+    QCOMPARE(focused(), w.command(2));
+    QVERIFY(game.waitForBall());
+    press(Qt::Key_Space); // Stop
+    QVERIFY(!w.timer().isActive());
+    QVERIFY(!w.command(1)->isEnabled());
+
+    // Konec, then the options from the left up to the ball's column.
+    for (int i = 0; i <= ballColumn + 1; ++i)
+        press(Qt::Key_Tab);
+    QCOMPARE(focused(), w.option(ballColumn));
+    press(Qt::Key_Space);
+    QVERIFY(w.option(ballColumn)->isChecked());
+    QCOMPARE(game.game().ChosenPosition, ballColumn);
+
+    // On past the other options, skipping the hidden position boxes, to Vyhodnoť.
+    for (int i = ballColumn + 1; i <= columnCount; ++i)
+        press(Qt::Key_Tab);
+    QCOMPARE(focused(), w.command(4));
+    press(Qt::Key_Space);
+    QCOMPARE(game.game().Score, 1);
+    QVERIFY(w.label(3)->isVisible());
+    QVERIFY(w.command(1)->isEnabled());
+
+    // Vyhodnoť is disabled now; the focus has moved on to an enabled control, and Tab leads
+    // round to Start for the next turn.
+    QVERIFY(focused() && focused()->isEnabled());
+    for (int presses = 0; focused() != w.command(1) && presses < columnCount; ++presses)
+        press(Qt::Key_Tab);
+    QCOMPARE(focused(), w.command(1));
+}
+
+void DesktopTest::arrowKeysMoveThePick()
+{
+    KeyboardGame game;
+    Form1Window& w = game.window;
+    click(w.command(1));
+    click(w.command(2));
+    w.option(0)->setFocus();
+    press(Qt::Key_Space);
+    QCOMPARE(game.game().ChosenPosition, 0);
+
+    press(Qt::Key_Right);
+    QCOMPARE(focused(), w.option(1));
+    QVERIFY(w.option(1)->isChecked());
+    QCOMPARE(game.game().ChosenPosition, 1);
+    press(Qt::Key_Right);
+    press(Qt::Key_Left);
+    QCOMPARE(focused(), w.option(1));
+    QCOMPARE(game.game().ChosenPosition, 1);
+    QVERIFY(!w.option(0)->isChecked() && !w.option(2)->isChecked());
+}
+
+void DesktopTest::focusIsVisible_data()
+{
+    QTest::addColumn<int>("column"); // -1: the Start button
+    QTest::newRow("Start") << -1;
+    QTest::newRow("Option1(3)") << 3;
+}
+
+void DesktopTest::focusIsVisible()
+{
+    QFETCH(int, column);
+    KeyboardGame game;
+    Form1Window& w = game.window;
+    // The focus arrives from the neighbouring stop, by the keyboard: styles draw the focus
+    // only once it has moved by keyboard.
+    QWidget* widget = w.command(1);
+    QWidget* neighbour = w.command(3);
+    int key = Qt::Key_Backtab;
+    if (column >= 0) {
+        click(w.command(1));
+        click(w.command(2));
+        widget = w.option(column);
+        neighbour = w.option(column - 1);
+        key = Qt::Key_Tab;
+    }
+    neighbour->setFocus();
+    const QImage unfocused = widget->grab().toImage();
+    press(key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+    QCOMPARE(focused(), widget);
+    QVERIFY(widget->grab().toImage() != unfocused);
+}
+
+KUZMERKA_TEST_MAIN(DesktopTest)
+#include "tst_desktop.moc"

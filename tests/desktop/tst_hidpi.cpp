@@ -1,0 +1,178 @@
+// The window at a device pixel ratio of 2 (the test runs with QT_SCALE_FACTOR=2): twice the
+// size in device pixels, shapes and text drawn at that resolution, the picture from its
+// original image.
+#include "gamewindow.h"
+#include "picture.h"
+#include "shape.h"
+#include "testmain.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+using namespace kuzmerka;
+using kuzmerka::testing::click;
+using kuzmerka::testing::GameWindow;
+
+namespace {
+
+constexpr int ratio = 2;
+constexpr const char* wholePictureCode = "40404";
+constexpr const char* patchesHiddenCode = "509";
+constexpr int jpegFreeTolerance = 2; // both sides draw the same decoded pixels
+
+const design::Control& designOf(std::string_view name, int index = design::noIndex)
+{
+    for (const auto& control : design::controls()) {
+        if (control.name == name && control.index == index)
+            return control;
+    }
+    qFatal("no control %s in the design", name.data());
+}
+
+// A control's design rectangle in device pixels.
+QRect devicePixels(const design::Control& control)
+{
+    return {ratio * design::toPixels(control.rect.left), ratio * design::toPixels(control.rect.top),
+            ratio * design::toPixels(control.rect.width),
+            ratio * design::toPixels(control.rect.height)};
+}
+
+bool isDark(QRgb pixel) { return qGray(pixel) < 96; }
+
+// Drawn at the device resolution, some 2 × 2 block of device pixels is not one colour; a
+// drawing made at 1× and scaled up never has such a block.
+bool hasDetailFinerThanALogicalPixel(const QImage& image, const QRect& area)
+{
+    for (int y = area.top() & ~1; y + 1 <= area.bottom(); y += ratio) {
+        for (int x = area.left() & ~1; x + 1 <= area.right(); x += ratio) {
+            const QRgb corner = image.pixel(x, y);
+            if (image.pixel(x + 1, y) != corner || image.pixel(x, y + 1) != corner
+                || image.pixel(x + 1, y + 1) != corner)
+                return true;
+        }
+    }
+    return false;
+}
+
+bool near(QRgb a, QRgb b)
+{
+    return qAbs(qRed(a) - qRed(b)) <= jpegFreeTolerance
+           && qAbs(qGreen(a) - qGreen(b)) <= jpegFreeTolerance
+           && qAbs(qBlue(a) - qBlue(b)) <= jpegFreeTolerance;
+}
+
+QImage grabWindow(Form1Window& window)
+{
+    return window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+class HiDpiTest : public QObject {
+    Q_OBJECT
+private slots:
+    void windowIsTwiceTheSizeInDevicePixels();
+    void cupOutlineLiesAtTwiceItsDesignRectangle_data();
+    void cupOutlineLiesAtTwiceItsDesignRectangle();
+    void textIsDrawnAtFullResolution();
+    void pictureIsDrawnFromTheOriginalImage();
+};
+
+void HiDpiTest::windowIsTwiceTheSizeInDevicePixels()
+{
+    GameWindow game;
+    QCOMPARE(game.window.devicePixelRatio(), qreal(ratio));
+    QCOMPARE(game.window.size(), QSize(535, 431));
+    const QPixmap grab = game.window.grab();
+    QCOMPARE(grab.size(), QSize(1070, 862));
+    QCOMPARE(grab.devicePixelRatio(), qreal(ratio));
+}
+
+void HiDpiTest::cupOutlineLiesAtTwiceItsDesignRectangle_data()
+{
+    QTest::addColumn<int>("column");
+    for (int column = 0; column < columnCount; ++column)
+        QTest::addRow("Shape1(%d)", column) << column;
+}
+
+void HiDpiTest::cupOutlineLiesAtTwiceItsDesignRectangle()
+{
+    QFETCH(int, column);
+    GameWindow game;
+    const QImage image = grabWindow(game.window);
+    const design::Control& cup = designOf("Shape1", column);
+    const QRect box = devicePixels(cup);
+    // The circle's diameter is the box's smaller side, centred; the outline lies inside it.
+    const int side = std::min(box.width(), box.height());
+    const QRect circle(box.left() + (box.width() - side) / 2, box.top() + (box.height() - side) / 2,
+                       side, side);
+    const int stroke = ratio * cup.borderWidth;
+    const QPoint centre = circle.center();
+
+    // Across the middle row and column: background, the outline's full width, background.
+    const auto darkRun = [&](QPoint from, QPoint step) {
+        int run = 0;
+        for (QPoint p = from; isDark(image.pixel(p)); p += step)
+            ++run;
+        return run;
+    };
+    const int y = centre.y();
+    QVERIFY(!isDark(image.pixel(circle.left() - 1, y)));
+    QVERIFY(!isDark(image.pixel(circle.right() + 1, y)));
+    QVERIFY(!isDark(image.pixel(centre)));
+    const int left = darkRun({circle.left() + 1, y}, {1, 0});
+    const int right = darkRun({circle.right() - 1, y}, {-1, 0});
+    const int top = darkRun({centre.x(), circle.top() + 1}, {0, 1});
+    QVERIFY2(left >= stroke - 2 && left <= stroke + 1, qPrintable(QString::number(left)));
+    QVERIFY2(right >= stroke - 2 && right <= stroke + 1, qPrintable(QString::number(right)));
+    QVERIFY2(top >= stroke - 2 && top <= stroke + 1, qPrintable(QString::number(top)));
+    QVERIFY(hasDetailFinerThanALogicalPixel(image, circle));
+}
+
+void HiDpiTest::textIsDrawnAtFullResolution()
+{
+    GameWindow game;
+    const QImage image = grabWindow(game.window);
+    for (const char* name : {"Label5", "Label9"}) {
+        const QRect area = devicePixels(designOf(name));
+        QVERIFY2(hasDetailFinerThanALogicalPixel(image, area), name);
+    }
+    const QRect start = devicePixels(designOf("Command1"));
+    QVERIFY(hasDetailFinerThanALogicalPixel(image, start));
+}
+
+void HiDpiTest::pictureIsDrawnFromTheOriginalImage()
+{
+    GameWindow game;
+    // The whole picture, and no patch over it.
+    game.platform.answers = {wholePictureCode, patchesHiddenCode};
+    click(game.window.command(5));
+    click(game.window.command(5));
+    QCOMPARE(game.window.picture()->width(), 340);
+    const QImage image = grabWindow(game.window);
+    const QImage original = QImage(QString::fromLatin1(pictureResource))
+                                .convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(original.size(), QSize(340, 225));
+
+    // One picture pixel fills a 2 × 2 block, from the top-left corner to the far edge.
+    const QPoint origin = devicePixels(designOf("Image1")).topLeft();
+    int mismatches = 0;
+    for (int y = 0; y < original.height(); y += 7) {
+        for (int x = 0; x < original.width(); x += 3) {
+            const QRgb expected = original.pixel(x, y);
+            for (const QPoint corner : {QPoint(0, 0), QPoint(1, 1)}) {
+                const QPoint device = origin + ratio * QPoint(x, y) + corner;
+                if (!near(image.pixel(device), expected))
+                    ++mismatches;
+            }
+        }
+    }
+    QCOMPARE(mismatches, 0);
+    const int lastRow = original.height() - 1;
+    const int lastColumn = original.width() - 1;
+    QVERIFY(near(image.pixel(origin + ratio * QPoint(lastColumn, lastRow) + QPoint(1, 1)),
+                 original.pixel(lastColumn, lastRow)));
+}
+
+KUZMERKA_TEST_MAIN(HiDpiTest)
+#include "tst_hidpi.moc"
