@@ -1,0 +1,34 @@
+""""Konec" ends the real process at once with status 0, in the fresh game and while the ball
+hops."""
+
+import time
+
+import driver
+
+TWIPS_PER_PIXEL = 15
+
+
+def middle(left, top, width, height):
+    """The middle of a control, from its design rectangle in twips, in window pixels."""
+    return ((left + width // 2) // TWIPS_PER_PIXEL, (top + height // 2) // TWIPS_PER_PIXEL)
+
+
+START = middle(2280, 240, 855, 375)
+KONEC = middle(6720, 5760, 1095, 495)
+
+
+def test(binary):
+    for hopping in (False, True):
+        with driver.Session(binary) as session:
+            session.start()
+            if hopping:
+                session.click(*START)
+                time.sleep(0.5)
+                driver.check(session.running(), "the game ended on Start")
+            session.click(*KONEC)
+            status = session.wait_exit()
+            driver.check(status == 0, "Konec ended the game with status %d" % status)
+
+
+if __name__ == "__main__":
+    driver.main(test)
