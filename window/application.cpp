@@ -3,14 +3,19 @@
 #include <QApplication>
 #include <QFont>
 #include <QIcon>
+#include <QImageReader>
 #include <QLibraryInfo>
+#include <QPixmap>
 #include <QTranslator>
 
 namespace kuzmerka {
 
 namespace {
 
-constexpr int iconSizes[] = {16, 32, 48, 64, 128, 256};
+// The window icon's sizes: title bars, task bars and switchers draw 16 to 32 px, 64 at twice
+// the scale. Launchers take the larger sizes from the installed icon theme, which the desktop
+// file name ties the window to; 128 and 256 px were nine tenths of the icon's start-up cost.
+constexpr int iconSizes[] = {16, 32, 48, 64};
 
 void loadCzechDialogs(QApplication& application)
 {
@@ -32,9 +37,14 @@ void substituteDesignFonts()
 
 QIcon programIcon()
 {
+    // Read by the built-in PNG reader: QIcon::addFile would first load every image format
+    // plugin (and libjpeg) to ask each whether it reads the file, at start-up.
     QIcon icon;
-    for (int size : iconSizes)
-        icon.addFile(QStringLiteral(":/kuzmerka/icon-%1.png").arg(size), QSize(size, size));
+    for (int size : iconSizes) {
+        QImageReader reader(QStringLiteral(":/kuzmerka/icon-%1.png").arg(size), "png");
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
+    }
     return icon;
 }
 
