@@ -45,8 +45,9 @@ class Session:
             number = numbers.readline().strip()
         check(number.isdigit(), "Xvfb did not start")
         self.display_name = ":" + number
+        self.runtime_dir = tempfile.TemporaryDirectory(prefix="kuzmerka-run-")
         self.env = dict(os.environ, DISPLAY=self.display_name,
-                        XDG_RUNTIME_DIR=tempfile.mkdtemp(prefix="kuzmerka-run-"))
+                        XDG_RUNTIME_DIR=self.runtime_dir.name)
         self.env.pop("QT_QPA_PLATFORM", None)
         self.env.update(self.extra_env)
         self.x = display.Display(self.display_name)
@@ -125,6 +126,7 @@ class Session:
         if self.xvfb:
             self.xvfb.terminate()
             self.xvfb.wait()
+            self.runtime_dir.cleanup()
         return False
 
 
