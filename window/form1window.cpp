@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <ranges>
 
 namespace kuzmerka {
 
@@ -140,8 +139,9 @@ void Form1Window::build()
     // front; the controls that follow them lie in front of all of them.
     const auto controls = design::controls();
     const auto windowless = controls.first(design::windowlessCount());
-    for (const auto& control : std::views::reverse(windowless))
+    std::for_each(windowless.rbegin(), windowless.rend(), [this](const design::Control& control) {
         built_.emplace_back(&control, create(control));
+    });
     for (const auto& control : controls.subspan(windowless.size()))
         built_.emplace_back(&control, create(control));
 
