@@ -20,7 +20,7 @@ namespace {
 QRect designPixels(const design::Control& control)
 {
     return {design::toPixels(control.rect.left), design::toPixels(control.rect.top),
-            design::toPixels(control.rect.width), design::toPixels(control.rect.height)};
+        design::toPixels(control.rect.width), design::toPixels(control.rect.height)};
 }
 
 QString displayName(const design::Control& control)
@@ -36,7 +36,10 @@ qsizetype stackingPosition(const QWidget* widget)
     return widget->parentWidget()->children().indexOf(widget);
 }
 
-bool isDark(QColor colour) { return colour.lightness() < 80; }
+bool isDark(QColor colour)
+{
+    return colour.lightness() < 80;
+}
 
 } // namespace
 
@@ -143,8 +146,8 @@ void WindowTest::windowlessItemsStackAsDesigned()
         const QWidget* front = game.window.control(windowless[i - 1].name, windowless[i - 1].index);
         const QWidget* back = game.window.control(windowless[i].name, windowless[i].index);
         QVERIFY2(stackingPosition(front) > stackingPosition(back),
-                 qPrintable(displayName(windowless[i - 1]) + " is not in front of "
-                            + displayName(windowless[i])));
+            qPrintable(displayName(windowless[i - 1]) + " is not in front of "
+                + displayName(windowless[i])));
     }
 }
 
@@ -154,7 +157,11 @@ void WindowTest::tabOrderFollowsTheTabIndices()
     QStringList expected{"Command1", "Command2", "Command3"};
     for (int i = 0; i < columnCount; ++i)
         expected << QStringLiteral("Option1%1").arg(i);
-    expected << "Text1" << "Text2" << "Command4" << "Command5" << "Command6";
+    expected << "Text1"
+             << "Text2"
+             << "Command4"
+             << "Command5"
+             << "Command6";
 
     // Walk Qt's own focus chain, keeping the widgets that can take the focus.
     QStringList chain;
@@ -217,9 +224,8 @@ void WindowTest::captionsResolveToFontsWithEveryLetter_data()
         if (control.caption.empty())
             continue;
         const bool isSerif = control.font && control.font->family == "Times New Roman";
-        QTest::newRow(qPrintable(displayName(control)))
-            << QString::fromLatin1(control.name.data(), qsizetype(control.name.size()))
-            << (isSerif ? serif : sans);
+        QTest::newRow(qPrintable(displayName(control))) << QString::fromLatin1(control.name.data(),
+            qsizetype(control.name.size())) << (isSerif ? serif : sans);
     }
 }
 
@@ -236,7 +242,8 @@ void WindowTest::captionsResolveToFontsWithEveryLetter()
     QVERIFY(!caption.isEmpty());
     const QFontMetrics metrics(widget->font());
     for (const QChar letter : caption)
-        QVERIFY2(metrics.inFont(letter), qPrintable(QStringLiteral("%1 lacks '%2'").arg(family, letter)));
+        QVERIFY2(metrics.inFont(letter),
+            qPrintable(QStringLiteral("%1 lacks '%2'").arg(family, letter)));
 }
 
 void WindowTest::noCaptionIsClipped_data()
@@ -261,13 +268,14 @@ void WindowTest::noCaptionIsClipped()
     const QString caption = max ? QStringLiteral("MAX") : widget->property("text").toString();
     const QFontMetrics metrics(widget->font());
     if (auto* label = qobject_cast<QLabel*>(widget)) {
-        const QRect needed = metrics.boundingRect(label->contentsRect(),
-                                                  int(label->alignment()) | Qt::TextWordWrap,
-                                                  caption);
+        const QRect needed = metrics.boundingRect(
+            label->contentsRect(), int(label->alignment()) | Qt::TextWordWrap, caption);
         QVERIFY2(label->contentsRect().contains(needed),
-                 qPrintable(QStringLiteral("needs %1x%2, has %3x%4")
-                                .arg(needed.width()).arg(needed.height())
-                                .arg(label->width()).arg(label->height())));
+            qPrintable(QStringLiteral("needs %1x%2, has %3x%4")
+                           .arg(needed.width())
+                           .arg(needed.height())
+                           .arg(label->width())
+                           .arg(label->height())));
     } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
         QStyleOptionButton option;
         option.initFrom(button);
@@ -285,8 +293,8 @@ void WindowTest::rewardPictureDecodesAtItsNaturalSize()
     QCOMPARE(picture.size(), QSize(340, 225));
     const auto* image = design::find("Image1");
     QVERIFY(image);
-    QCOMPARE(picture.size(), QSize(design::toPixels(image->rect.width),
-                                   design::toPixels(image->rect.height)));
+    QCOMPARE(picture.size(),
+        QSize(design::toPixels(image->rect.width), design::toPixels(image->rect.height)));
 }
 
 void WindowTest::grabShowsSevenCupsAndNoBall()
@@ -305,12 +313,11 @@ void WindowTest::grabShowsSevenCupsAndNoBall()
         QCOMPARE(shot.pixelColor(left + 6, middle), background);
         // No ball: its outline would cross these points, where nothing else is drawn.
         const QRect ball = designPixels(*design::find("Shape2", i));
-        const QPoint outline[] = {{ball.left(), ball.center().y()},
-                                  {ball.center().x(), ball.top()},
-                                  {ball.center().x(), ball.bottom()}};
+        const QPoint outline[] = {{ball.left(), ball.center().y()}, {ball.center().x(), ball.top()},
+            {ball.center().x(), ball.bottom()}};
         for (const QPoint point : outline)
             QVERIFY2(shot.pixelColor(point) == background,
-                     qPrintable(QStringLiteral("ball %1 shows").arg(i)));
+                qPrintable(QStringLiteral("ball %1 shows").arg(i)));
     }
 }
 

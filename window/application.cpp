@@ -21,8 +21,8 @@ void loadCzechDialogs(QApplication& application)
 {
     // The window speaks Czech whatever the system locale, so its dialogs' buttons do too.
     auto* translator = new QTranslator(&application);
-    if (translator->load(QStringLiteral("qtbase_cs"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (translator->load(
+            QStringLiteral("qtbase_cs"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(translator);
 }
 
@@ -30,9 +30,9 @@ void substituteDesignFonts()
 {
     // The design names Windows fonts; prefer their metric-compatible free faces.
     QFont::insertSubstitutions(QStringLiteral("Times New Roman"),
-                               {QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")});
+        {QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")});
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                               {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+        {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
 }
 
 QIcon programIcon()

@@ -13,21 +13,21 @@ constexpr int columnPitch = 960;
 constexpr Control cup(int i)
 {
     return {.name = "Shape1",
-            .index = i,
-            .kind = Kind::Shape,
-            .rect = {720 + columnPitch * i, 1320, 615, 495},
-            .shapeForm = ShapeForm::Circle,
-            .borderWidth = 4};
+        .index = i,
+        .kind = Kind::Shape,
+        .rect = {720 + columnPitch * i, 1320, 615, 495},
+        .shapeForm = ShapeForm::Circle,
+        .borderWidth = 4};
 }
 
 constexpr Control ball(int i)
 {
     return {.name = "Shape2",
-            .index = i,
-            .kind = Kind::Shape,
-            .rect = {960 + columnPitch * i, 1440, 255, 255},
-            .shapeForm = ShapeForm::Circle,
-            .borderWidth = 1};
+        .index = i,
+        .kind = Kind::Shape,
+        .rect = {960 + columnPitch * i, 1440, 255, 255},
+        .shapeForm = ShapeForm::Circle,
+        .borderWidth = 1};
 }
 
 constexpr Control option(int i)
@@ -35,10 +35,10 @@ constexpr Control option(int i)
     // The last option button stands 120 twips left of its column.
     const int left = i == columnCount - 1 ? 6600 : 960 + columnPitch * i;
     return {.name = "Option1",
-            .index = i,
-            .kind = Kind::OptionButton,
-            .rect = {left, 2040, 255, 255},
-            .tabIndex = 3 + i};
+        .index = i,
+        .kind = Kind::OptionButton,
+        .rect = {left, 2040, 255, 255},
+        .tabIndex = 3 + i};
 }
 
 constexpr Control patch(std::string_view name, Twips rect, int tabIndex)
@@ -46,6 +46,8 @@ constexpr Control patch(std::string_view name, Twips rect, int tabIndex)
     return {.name = name, .kind = Kind::Label, .rect = rect, .tabIndex = tabIndex};
 }
 
+// The design tables are laid out by hand, a row of the design to a line or block.
+// clang-format off
 constexpr std::array windowless{
     Control{.name = "Label9",
             .kind = Kind::Label,
@@ -100,15 +102,15 @@ constexpr std::array windowless{
     ball(4), ball(3), cup(4), cup(3),
     ball(2), ball(1), ball(0), cup(2), cup(1), cup(0),
 };
+// clang-format on
 
-constexpr Control command(std::string_view name, std::string_view caption, Twips rect,
-                          int tabIndex)
+constexpr Control command(std::string_view name, std::string_view caption, Twips rect, int tabIndex)
 {
     return {.name = name,
-            .kind = Kind::CommandButton,
-            .rect = rect,
-            .caption = caption,
-            .tabIndex = tabIndex};
+        .kind = Kind::CommandButton,
+        .rect = rect,
+        .caption = caption,
+        .tabIndex = tabIndex};
 }
 
 constexpr Control textBox(std::string_view name, Twips rect, int tabIndex)
@@ -116,6 +118,7 @@ constexpr Control textBox(std::string_view name, Twips rect, int tabIndex)
     return {.name = name, .kind = Kind::TextBox, .rect = rect, .tabIndex = tabIndex};
 }
 
+// clang-format off
 constexpr std::array childWindows{
     command("Command1", "Start", {2280, 240, 855, 375}, 0),
     command("Command2", "Stop", {3240, 240, 855, 375}, 1),
@@ -127,6 +130,7 @@ constexpr std::array childWindows{
     textBox("Text1", {7200, 1920, 375, 375}, 10),
     textBox("Text2", {7200, 1440, 375, 375}, 11),
 };
+// clang-format on
 
 constexpr auto all = [] {
     std::array<Control, windowless.size() + childWindows.size()> result{};
@@ -137,15 +141,20 @@ constexpr auto all = [] {
 
 } // namespace
 
-std::span<const Control> controls() { return all; }
+std::span<const Control> controls()
+{
+    return all;
+}
 
-int windowlessCount() { return static_cast<int>(windowless.size()); }
+int windowlessCount()
+{
+    return static_cast<int>(windowless.size());
+}
 
 const Control* find(std::string_view name, int index)
 {
-    const auto it = std::find_if(all.begin(), all.end(), [&](const Control& c) {
-        return c.name == name && c.index == index;
-    });
+    const auto it = std::find_if(all.begin(), all.end(),
+        [&](const Control& c) { return c.name == name && c.index == index; });
     return it == all.end() ? nullptr : &*it;
 }
 

@@ -79,6 +79,9 @@ int windowlessCount();
 
 const Control* find(std::string_view name, int index = noIndex);
 
-constexpr int toPixels(int twips) { return twips / twipsPerPixel; }
+constexpr int toPixels(int twips)
+{
+    return twips / twipsPerPixel;
+}
 
 } // namespace kuzmerka::design

@@ -26,10 +26,14 @@ struct EventBinding {
 };
 
 constexpr std::array eventBindings{
-    EventBinding{"Command1", &Form1::start},    EventBinding{"Command2", &Form1::stop},
-    EventBinding{"Command3", &Form1::quit},     EventBinding{"Command4", &Form1::evaluate},
-    EventBinding{"Command5", &Form1::cheat},    EventBinding{"Command6", &Form1::help},
-    EventBinding{"Image1", &Form1::quit},       EventBinding{"Timer1", &Form1::tick},
+    EventBinding{"Command1", &Form1::start},
+    EventBinding{"Command2", &Form1::stop},
+    EventBinding{"Command3", &Form1::quit},
+    EventBinding{"Command4", &Form1::evaluate},
+    EventBinding{"Command5", &Form1::cheat},
+    EventBinding{"Command6", &Form1::help},
+    EventBinding{"Image1", &Form1::quit},
+    EventBinding{"Timer1", &Form1::tick},
 };
 
 // The number at the end of a control's name: 3 for "Command3".
@@ -43,8 +47,8 @@ int nameNumber(std::string_view name)
 
 QRect toPixels(const design::Twips& rect)
 {
-    return {design::toPixels(rect.left), design::toPixels(rect.top),
-            design::toPixels(rect.width), design::toPixels(rect.height)};
+    return {design::toPixels(rect.left), design::toPixels(rect.top), design::toPixels(rect.width),
+        design::toPixels(rect.height)};
 }
 
 QFont toQFont(const design::Font& font)
@@ -127,8 +131,8 @@ Form1Window::Form1Window(Platform& platform, std::string contactAddress, QWidget
 void Form1Window::build()
 {
     setWindowTitle(toQString(design::form1.caption));
-    setFixedSize(design::toPixels(design::form1.clientWidth),
-                 design::toPixels(design::form1.clientHeight));
+    setFixedSize(
+        design::toPixels(design::form1.clientWidth), design::toPixels(design::form1.clientHeight));
     setFont(toQFont(design::windowDefault));
     QPalette background = palette();
     background.setColor(QPalette::Window, toQColor(design::form1.backColour, background));
@@ -139,9 +143,8 @@ void Form1Window::build()
     // front; the controls that follow them lie in front of all of them.
     const auto controls = design::controls();
     const auto windowless = controls.first(design::windowlessCount());
-    std::for_each(windowless.rbegin(), windowless.rend(), [this](const design::Control& control) {
-        built_.emplace_back(&control, create(control));
-    });
+    std::for_each(windowless.rbegin(), windowless.rend(),
+        [this](const design::Control& control) { built_.emplace_back(&control, create(control)); });
     for (const auto& control : controls.subspan(windowless.size()))
         built_.emplace_back(&control, create(control));
 
@@ -181,9 +184,8 @@ QWidget* Form1Window::create(const design::Control& control)
         label->setAutoFillBackground(true);
         label->setWordWrap(true);
         label->setTextFormat(Qt::PlainText);
-        label->setAlignment(Qt::AlignTop | (control.alignment == design::Alignment::Centre
-                                                ? Qt::AlignHCenter
-                                                : Qt::AlignLeft));
+        label->setAlignment(Qt::AlignTop
+            | (control.alignment == design::Alignment::Centre ? Qt::AlignHCenter : Qt::AlignLeft));
         if (control.font)
             label->setFont(toQFont(*control.font));
         labels_.at(number - 1) = label;
@@ -218,8 +220,8 @@ QWidget* Form1Window::create(const design::Control& control)
     }
     }
     widget->setObjectName(control.index == design::noIndex
-                              ? toQString(control.name)
-                              : toQString(control.name) + QString::number(control.index));
+            ? toQString(control.name)
+            : toQString(control.name) + QString::number(control.index));
     widget->setGeometry(toPixels(control.rect));
     describeForScreenReaders(control, widget);
     return widget;
@@ -235,13 +237,13 @@ void Form1Window::bindEvents()
             connect(picture_, &PictureWidget::clicked, this, [this, procedure] { run(procedure); });
         } else {
             connect(commands_.at(nameNumber(binding.control) - 1), &QPushButton::clicked, this,
-                    [this, procedure] { run(procedure); });
+                [this, procedure] { run(procedure); });
         }
     }
     // clicked, not toggled: only the player's selection is a pick, never a cleared one.
     for (int column = 0; column < columnCount; ++column)
-        connect(options_[column], &QRadioButton::clicked, this,
-                [this, column] { pickColumn(column); });
+        connect(
+            options_[column], &QRadioButton::clicked, this, [this, column] { pickColumn(column); });
 }
 
 QWidget* Form1Window::control(std::string_view name, int index) const
@@ -259,8 +261,8 @@ std::vector<QWidget*> Form1Window::tabOrder() const
         if (control->tabIndex != design::noTabStop && widget->focusPolicy() != Qt::NoFocus)
             stops.emplace_back(control->tabIndex, widget);
     }
-    std::sort(stops.begin(), stops.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(
+        stops.begin(), stops.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<QWidget*> order;
     order.reserve(stops.size());
     for (const auto& stop : stops)
@@ -346,8 +348,8 @@ void Form1Window::showProperties()
 {
     const Form1Controls& c = game_.controls();
 
-    const std::array commandStates{&c.Command1, &c.Command2, &c.Command3,
-                                   &c.Command4, &c.Command5, &c.Command6};
+    const std::array commandStates{
+        &c.Command1, &c.Command2, &c.Command3, &c.Command4, &c.Command5, &c.Command6};
     for (std::size_t i = 0; i < commands_.size(); ++i)
         showEnabled(commands_[i], commandStates[i]->Enabled);
 

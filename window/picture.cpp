@@ -55,7 +55,7 @@ void PictureWidget::mousePressEvent(QMouseEvent* event)
 void PictureWidget::mouseReleaseEvent(QMouseEvent* event)
 {
     const bool click = pressed_ && event->button() == Qt::LeftButton
-                       && rect().contains(event->position().toPoint());
+        && rect().contains(event->position().toPoint());
     pressed_ = false;
     event->accept();
     if (click)

@@ -12,7 +12,10 @@ namespace {
 
 constexpr int floatMantissaBits = 24;
 
-QString fromUtf8(const std::string& text) { return QString::fromStdString(text); }
+QString fromUtf8(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
 
 } // namespace
 
@@ -28,20 +31,23 @@ void QtPlatform::attach(QWidget* dialogParent, std::function<void()> onEnd)
     onEnd_ = std::move(onEnd);
 }
 
-float QtPlatform::random() { return unitFromBits(QRandomGenerator::global()->generate()); }
+float QtPlatform::random()
+{
+    return unitFromBits(QRandomGenerator::global()->generate());
+}
 
 std::string QtPlatform::inputBox(const std::string& prompt, const std::string& title)
 {
     bool accepted = false;
-    const QString text = QInputDialog::getText(dialogParent_, fromUtf8(title), fromUtf8(prompt),
-                                               QLineEdit::Normal, QString(), &accepted);
+    const QString text = QInputDialog::getText(
+        dialogParent_, fromUtf8(title), fromUtf8(prompt), QLineEdit::Normal, QString(), &accepted);
     return accepted ? text.toStdString() : std::string();
 }
 
 void QtPlatform::criticalBox(const std::string& prompt, const std::string& title)
 {
-    QMessageBox box(QMessageBox::Critical, fromUtf8(title), fromUtf8(prompt), QMessageBox::Ok,
-                    dialogParent_);
+    QMessageBox box(
+        QMessageBox::Critical, fromUtf8(title), fromUtf8(prompt), QMessageBox::Ok, dialogParent_);
     box.exec();
 }
 

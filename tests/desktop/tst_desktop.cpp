@@ -24,9 +24,15 @@ QAccessibleInterface* accessible(QObject* object)
     return QAccessible::queryAccessibleInterface(object);
 }
 
-QString nameOf(QObject* object) { return accessible(object)->text(QAccessible::Name); }
+QString nameOf(QObject* object)
+{
+    return accessible(object)->text(QAccessible::Name);
+}
 
-QWidget* focused() { return QApplication::focusWidget(); }
+QWidget* focused()
+{
+    return QApplication::focusWidget();
+}
 
 void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
@@ -45,8 +51,7 @@ struct KeyboardGame : GameWindow {
 
     bool waitForBall()
     {
-        return QTest::qWaitFor([this] { return game().BallPosition == ballColumn; },
-                               tickTimeoutMs);
+        return QTest::qWaitFor([this] { return game().BallPosition == ballColumn; }, tickTimeoutMs);
     }
 
     const Module1& game() const { return window.game().module(); }
@@ -89,9 +94,12 @@ void DesktopTest::controlsWithoutWordsHaveCzechNames_data()
         QTest::addRow("Option1(%d)", i) << "Option1" << i << "Pozice " + position << "";
         QTest::addRow("Shape1(%d)", i) << "Shape1" << i << "Kelímek " + position << "";
     }
-    QTest::newRow("Image1") << "Image1" << int(design::noIndex) << "Obrázek odměny" << "";
-    QTest::newRow("Command6") << "Command6" << int(design::noIndex) << "Nápověda" << "?";
-    QTest::newRow("Command1") << "Command1" << int(design::noIndex) << "Start" << "Start";
+    QTest::newRow("Image1") << "Image1" << int(design::noIndex) << "Obrázek odměny"
+                            << "";
+    QTest::newRow("Command6") << "Command6" << int(design::noIndex) << "Nápověda"
+                              << "?";
+    QTest::newRow("Command1") << "Command1" << int(design::noIndex) << "Start"
+                              << "Start";
 }
 
 void DesktopTest::controlsWithoutWordsHaveCzechNames()
@@ -111,8 +119,8 @@ void DesktopTest::controlsWithoutWordsHaveCzechNames()
     // An option button also says which cup it marks.
     if (control == "Option1") {
         QCOMPARE(interface->role(), QAccessible::RadioButton);
-        QVERIFY(interface->text(QAccessible::Description).contains(
-            QStringLiteral("%1. kelímkem").arg(index + 1)));
+        QVERIFY(interface->text(QAccessible::Description)
+                    .contains(QStringLiteral("%1. kelímkem").arg(index + 1)));
     }
 }
 
@@ -145,19 +153,16 @@ void DesktopTest::tabWalksTheDesignedOrder_data()
 
     // After Stop: Start and Vyhodnoť are disabled, the position boxes hidden.
     const QStringList forward{"Command3", "Option10", "Option11", "Option12", "Option13",
-                              "Option14", "Option15", "Option16", "Command5", "Command6",
-                              "Command2", "Command3"};
+        "Option14", "Option15", "Option16", "Command5", "Command6", "Command2", "Command3"};
     const QStringList backward{"Command6", "Command5", "Option16", "Option15", "Option14",
-                               "Option13", "Option12", "Option11", "Option10", "Command3",
-                               "Command2", "Command6"};
+        "Option13", "Option12", "Option11", "Option10", "Command3", "Command2", "Command6"};
     QTest::newRow("Tab") << -1 << int(Qt::Key_Tab) << int(Qt::NoModifier) << forward;
-    QTest::newRow("Shift+Tab") << -1 << int(Qt::Key_Backtab) << int(Qt::ShiftModifier)
-                               << backward;
+    QTest::newRow("Shift+Tab") << -1 << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << backward;
     // A checked option does not turn the group into a single stop.
     QTest::newRow("Tab after a pick")
         << 2 << int(Qt::Key_Tab) << int(Qt::NoModifier)
         << QStringList{"Option13", "Option14", "Option15", "Option16", "Command4", "Command5",
-                       "Command6", "Command2", "Command3", "Option10", "Option11"};
+               "Command6", "Command2", "Command3", "Option10", "Option11"};
 }
 
 void DesktopTest::tabWalksTheDesignedOrder()

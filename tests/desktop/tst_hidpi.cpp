@@ -33,11 +33,14 @@ const design::Control& designOf(std::string_view name, int index = design::noInd
 QRect devicePixels(const design::Control& control)
 {
     return {ratio * design::toPixels(control.rect.left), ratio * design::toPixels(control.rect.top),
-            ratio * design::toPixels(control.rect.width),
-            ratio * design::toPixels(control.rect.height)};
+        ratio * design::toPixels(control.rect.width),
+        ratio * design::toPixels(control.rect.height)};
 }
 
-bool isDark(QRgb pixel) { return qGray(pixel) < 96; }
+bool isDark(QRgb pixel)
+{
+    return qGray(pixel) < 96;
+}
 
 // Drawn at the device resolution, some 2 × 2 block of device pixels is not one colour; a
 // drawing made at 1× and scaled up never has such a block.
@@ -57,8 +60,8 @@ bool hasDetailFinerThanALogicalPixel(const QImage& image, const QRect& area)
 bool near(QRgb a, QRgb b)
 {
     return qAbs(qRed(a) - qRed(b)) <= jpegFreeTolerance
-           && qAbs(qGreen(a) - qGreen(b)) <= jpegFreeTolerance
-           && qAbs(qBlue(a) - qBlue(b)) <= jpegFreeTolerance;
+        && qAbs(qGreen(a) - qGreen(b)) <= jpegFreeTolerance
+        && qAbs(qBlue(a) - qBlue(b)) <= jpegFreeTolerance;
 }
 
 QImage grabWindow(Form1Window& window)
@@ -104,8 +107,8 @@ void HiDpiTest::cupOutlineLiesAtTwiceItsDesignRectangle()
     const QRect box = devicePixels(cup);
     // The circle's diameter is the box's smaller side, centred; the outline lies inside it.
     const int side = std::min(box.width(), box.height());
-    const QRect circle(box.left() + (box.width() - side) / 2, box.top() + (box.height() - side) / 2,
-                       side, side);
+    const QRect circle(
+        box.left() + (box.width() - side) / 2, box.top() + (box.height() - side) / 2, side, side);
     const int stroke = ratio * cup.borderWidth;
     const QPoint centre = circle.center();
 
@@ -150,8 +153,8 @@ void HiDpiTest::pictureIsDrawnFromTheOriginalImage()
     click(game.window.command(5));
     QCOMPARE(game.window.picture()->width(), 340);
     const QImage image = grabWindow(game.window);
-    const QImage original = QImage(QString::fromLatin1(pictureResource))
-                                .convertToFormat(QImage::Format_RGB32);
+    const QImage original
+        = QImage(QString::fromLatin1(pictureResource)).convertToFormat(QImage::Format_RGB32);
     QCOMPARE(original.size(), QSize(340, 225));
 
     // One picture pixel fills a 2 × 2 block, from the top-left corner to the far edge.
@@ -171,7 +174,7 @@ void HiDpiTest::pictureIsDrawnFromTheOriginalImage()
     const int lastRow = original.height() - 1;
     const int lastColumn = original.width() - 1;
     QVERIFY(near(image.pixel(origin + ratio * QPoint(lastColumn, lastRow) + QPoint(1, 1)),
-                 original.pixel(lastColumn, lastRow)));
+        original.pixel(lastColumn, lastRow)));
 }
 
 KUZMERKA_TEST_MAIN(HiDpiTest)

@@ -512,7 +512,10 @@ private:
     qint64 nanoseconds_ = 0;
 };
 
-void ModelTest::initTestCase() { silenceUnacceptedClickWarnings(); }
+void ModelTest::initTestCase()
+{
+    silenceUnacceptedClickWarnings();
+}
 
 void ModelTest::windowFollowsTheModel_data()
 {

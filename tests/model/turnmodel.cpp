@@ -162,7 +162,10 @@ void TurnModel::help()
         helpShown_ = true;
 }
 
-void TurnModel::konec() { ended_ = true; }
+void TurnModel::konec()
+{
+    ended_ = true;
+}
 
 void TurnModel::click(Point point)
 {

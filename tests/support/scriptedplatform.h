@@ -13,9 +13,9 @@ namespace kuzmerka::testing {
 
 class ScriptedPlatform : public QtPlatform {
 public:
-    std::deque<float> randoms;            // next numbers of the generator
-    std::deque<std::string> answers;      // next answers of the input box
-    bool realDialogs = false;             // show the real boxes instead of scripting them
+    std::deque<float> randoms;       // next numbers of the generator
+    std::deque<std::string> answers; // next answers of the input box
+    bool realDialogs = false;        // show the real boxes instead of scripting them
     std::vector<std::pair<std::string, std::string>> prompts;       // input box: prompt, title
     std::vector<std::pair<std::string, std::string>> criticalBoxes; // prompt, title
     int ends = 0;

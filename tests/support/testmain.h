@@ -6,11 +6,11 @@
 #include <QApplication>
 #include <QTest>
 
-#define KUZMERKA_TEST_MAIN(TestClass)                                                         \
-    int main(int argc, char* argv[])                                                          \
-    {                                                                                         \
-        QApplication application(argc, argv);                                                 \
-        kuzmerka::prepareApplication(application);                                            \
-        TestClass test;                                                                       \
-        return QTest::qExec(&test, argc, argv);                                               \
+#define KUZMERKA_TEST_MAIN(TestClass)                                                              \
+    int main(int argc, char* argv[])                                                               \
+    {                                                                                              \
+        QApplication application(argc, argv);                                                      \
+        kuzmerka::prepareApplication(application);                                                 \
+        TestClass test;                                                                            \
+        return QTest::qExec(&test, argc, argv);                                                    \
     }

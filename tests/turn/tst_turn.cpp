@@ -35,7 +35,10 @@ constexpr std::size_t scriptedTicks = 10000; // more than any test lets the time
 const float largestBelowOne = std::nextafter(1.0f, 0.0f);
 
 // The numbers a column's ball is drawn with; in the middle of the column's range.
-float randomFor(int column) { return (column + 0.5f) / columnCount; }
+float randomFor(int column)
+{
+    return (column + 0.5f) / columnCount;
+}
 
 // From now on every tick draws this column.
 void drawAlways(ScriptedPlatform& platform, float random)
@@ -79,8 +82,8 @@ QStringList snapshot(const Form1Window& w)
     QStringList lines;
     for (const QWidget* widget : w.findChildren<QWidget*>()) {
         QString line = widget->objectName() + (widget->isEnabled() ? " enabled" : " disabled")
-                       + (widget->isHidden() ? " hidden" : " shown") + QStringLiteral(" width ")
-                       + QString::number(widget->width());
+            + (widget->isHidden() ? " hidden" : " shown") + QStringLiteral(" width ")
+            + QString::number(widget->width());
         if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
             line += button->isChecked() ? " checked" : "";
         if (const auto* label = qobject_cast<const QLabel*>(widget))
@@ -158,9 +161,18 @@ struct Action {
     float random = 0;      // the number a tick draws
 };
 
-Action clickOn(Control control) { return {control}; }
-Action pick(int column) { return {Control::Option, column}; }
-Action tickDrawing(float random) { return {Control::Timer, noColumn, random}; }
+Action clickOn(Control control)
+{
+    return {control};
+}
+Action pick(int column)
+{
+    return {Control::Option, column};
+}
+Action tickDrawing(float random)
+{
+    return {Control::Timer, noColumn, random};
+}
 
 bool perform(GameWindow& game, const Action& action)
 {
@@ -228,8 +240,14 @@ constexpr View readyView{.start = true};
 constexpr View hoppingView{.start = true, .stop = true, .timer = true};
 constexpr View stoppedView{.stop = true, .options = true};
 
-constexpr View hopping(int ball) { return {.start = true, .stop = true, .timer = true, .ball = ball}; }
-constexpr View picked(int column) { return {.stop = true, .evaluate = true, .options = true, .selected = column}; }
+constexpr View hopping(int ball)
+{
+    return {.start = true, .stop = true, .timer = true, .ball = ball};
+}
+constexpr View picked(int column)
+{
+    return {.stop = true, .evaluate = true, .options = true, .selected = column};
+}
 constexpr View evaluated(int selected, int ball)
 {
     return {.start = true, .selected = selected, .ball = ball, .highlighted = true};
@@ -292,14 +310,13 @@ void TurnTest::transitions_data()
         hopping(hoppingColumn), false);
     row("hopping: the largest number below 1 draws the last column", Hopping,
         tickDrawing(largestBelowOne), hopping(columnCount - 1), false);
-    row("hopping: a generator returning 1 still draws the last column", Hopping,
-        tickDrawing(1.0f), hopping(columnCount - 1), false);
+    row("hopping: a generator returning 1 still draws the last column", Hopping, tickDrawing(1.0f),
+        hopping(columnCount - 1), false);
     row("hopping: Start again keeps hopping", Hopping, clickOn(Start), hopping(hoppingColumn),
         false);
     row("hopping: Stop hides the ball", Hopping, clickOn(Stop), stoppedView, false);
     row("hopping: options are disabled", Hopping, pick(1), hopping(hoppingColumn), true);
-    row("hopping: Vyhodnoť is disabled", Hopping, clickOn(Evaluate), hopping(hoppingColumn),
-        true);
+    row("hopping: Vyhodnoť is disabled", Hopping, clickOn(Evaluate), hopping(hoppingColumn), true);
 
     row("stopped: a pick", Stopped, pick(4), picked(4), false);
     row("stopped: Stop again", Stopped, clickOn(Stop), stoppedView, true);
@@ -312,8 +329,7 @@ void TurnTest::transitions_data()
     row("picked: Start is disabled", Picked, clickOn(Start), picked(pickedColumn), true);
     row("picked: Vyhodnoť shows the ball", Picked, clickOn(Evaluate),
         evaluated(pickedColumn, hoppingColumn), false);
-    row("picked at 19: a right Vyhodnoť finishes", PickedAt19, clickOn(Evaluate), finished,
-        false);
+    row("picked at 19: a right Vyhodnoť finishes", PickedAt19, clickOn(Evaluate), finished, false);
 
     row("finished: Start is disabled", Finished, clickOn(Start), finished, true);
     row("finished: Stop is disabled", Finished, clickOn(Stop), finished, true);
@@ -343,8 +359,10 @@ void TurnTest::transitions()
     QCOMPARE(seen.ball, expected.ball);
     if (expected.ball != noColumn) {
         const ShapeWidget* ball = game.window.ball(expected.ball);
-        QCOMPARE(ball->borderColour(), expected.highlighted ? highlightedBallColour : windowTextColour);
-        QCOMPARE(ball->borderWidth(), expected.highlighted ? highlightedBorderWidth : plainBorderWidth);
+        QCOMPARE(
+            ball->borderColour(), expected.highlighted ? highlightedBallColour : windowTextColour);
+        QCOMPARE(
+            ball->borderWidth(), expected.highlighted ? highlightedBorderWidth : plainBorderWidth);
     }
     if (action.control == Control::Timer)
         QCOMPARE(game.window.text(2)->text(), QString::number(expected.ball));
@@ -372,9 +390,9 @@ void TurnTest::startWhileHoppingKeepsTheIntervalAndClearsAgain()
     click(w.command(1));
     QVERIFY(w.timer().isActive());
     QVERIFY2(w.timer().remainingTime() <= remaining,
-             qPrintable(QStringLiteral("the interval restarted: %1 ms left, %2 before Start")
-                            .arg(w.timer().remainingTime())
-                            .arg(remaining)));
+        qPrintable(QStringLiteral("the interval restarted: %1 ms left, %2 before Start")
+                       .arg(w.timer().remainingTime())
+                       .arg(remaining)));
     QVERIFY(!w.label(9)->isVisible());
     QVERIFY(!w.label(2)->isVisible());
     QVERIFY(!w.label(3)->isVisible());
@@ -389,11 +407,11 @@ void TurnTest::scoring_data()
     QTest::addColumn<QString>("turns");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<Patches>("patches");
-    QTest::addColumn<int>("points");                  // how much of the picture shows
-    QTest::addColumn<bool>("right");                  // SPRÁVNĚ, else ŠPATNĚ
+    QTest::addColumn<int>("points"); // how much of the picture shows
+    QTest::addColumn<bool>("right"); // SPRÁVNĚ, else ŠPATNĚ
 
-    const auto row = [](const char* name, QString turns, const char* caption,
-                        Patches patches, int points, bool right) {
+    const auto row = [](const char* name, QString turns, const char* caption, Patches patches,
+                         int points, bool right) {
         QTest::newRow(name) << turns << QString::fromUtf8(caption) << patches << points << right;
     };
     const auto rights = [](int count) { return QString(count, QLatin1Char('R')); };
@@ -412,12 +430,12 @@ void TurnTest::scoring_data()
     row("6 down to 5", rights(6) + "W", "5", first, 5, false);
     row("6 down to 5 shows a hidden patch again", rights(6) + "HW", "5", first, 5, false);
     row("8", rights(8), "8", two, 8, true);
-    row("9 down to 8 shows a hidden patch again", rights(9) + "HW", "8", {false, true, false},
-        8, false);
+    row("9 down to 8 shows a hidden patch again", rights(9) + "HW", "8", {false, true, false}, 8,
+        false);
     row("14 reaches into the last patch's area", rights(14), "14", two, 14, true);
     row("15", rights(15), "15", all, 15, true);
-    row("16 down to 15 shows a hidden patch again", rights(16) + "HW", "15",
-        {false, false, true}, 15, false);
+    row("16 down to 15 shows a hidden patch again", rights(16) + "HW", "15", {false, false, true},
+        15, false);
     row("19 up to 20", rights(20), "MAX", all, 20, true);
     row("20 after a fall below 0", "WWW" + rights(23), "MAX", all, 20, true);
 }
@@ -438,8 +456,8 @@ void TurnTest::scoring()
         if (turn == QLatin1Char('H')) {
             game.platform.answers.push_back("509");
             click(w.command(5));
-            QVERIFY(!w.label(6)->isVisible() && !w.label(7)->isVisible()
-                    && !w.label(8)->isVisible());
+            QVERIFY(
+                !w.label(6)->isVisible() && !w.label(7)->isVisible() && !w.label(8)->isVisible());
         } else {
             playTurn(w, turn == QLatin1Char('R'));
         }
@@ -556,9 +574,8 @@ void TurnTest::realGeneratorFillsEveryColumnEvenly()
     }
     for (int column = 0; column < columnCount; ++column) {
         QVERIFY2(counts[column] >= fewest && counts[column] <= most,
-                 qPrintable(QStringLiteral("column %1 came up %2 times")
-                                .arg(column)
-                                .arg(counts[column])));
+            qPrintable(
+                QStringLiteral("column %1 came up %2 times").arg(column).arg(counts[column])));
     }
 }
 
