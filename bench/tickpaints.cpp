@@ -44,8 +44,11 @@ public:
         const int column = columns[next_++ % columns.size()];
         return (static_cast<float>(column) + 0.5f) / columnCount;
     }
-    std::string inputBox(const std::string&, const std::string&) override { return answer; }
-    void criticalBox(const std::string&, const std::string&) override { }
+    std::string inputBox(const std::string& /*prompt*/, const std::string& /*title*/) override
+    {
+        return answer;
+    }
+    void criticalBox(const std::string& /*prompt*/, const std::string& /*title*/) override { }
     void end() override { }
 
     std::string answer;
