@@ -14,12 +14,6 @@ namespace kuzmerka::testing {
 // Enough ticks for any wait of a test; the unused ones are dropped after Stop.
 inline constexpr int scriptedTickCount = 1000;
 
-// The random number that puts the ball in a column.
-inline float randomFor(int column)
-{
-    return (static_cast<float>(column) + 0.5f) / columnCount;
-}
-
 // Start, then wait for at least one tick that puts the ball in ballColumn.
 [[nodiscard]] inline bool hopTo(GameWindow& game, int ballColumn)
 {

@@ -44,7 +44,7 @@ void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 struct KeyboardGame : GameWindow {
     KeyboardGame()
     {
-        platform.randoms.assign(scriptedTicks, (ballColumn + 0.5f) / columnCount);
+        platform.randoms.assign(scriptedTicks, testing::randomFor(ballColumn));
         if (!QTest::qWaitForWindowActive(&window))
             qWarning("the game window did not become active");
     }

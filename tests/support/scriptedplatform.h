@@ -2,6 +2,7 @@
 // falls through to the real Qt platform (real dialogs, real generator).
 #pragma once
 
+#include "controls.h"
 #include "qtplatform.h"
 
 #include <deque>
@@ -10,6 +11,12 @@
 #include <vector>
 
 namespace kuzmerka::testing {
+
+// The random number that puts the ball in a column: the middle of the column's range.
+inline float randomFor(int column)
+{
+    return (static_cast<float>(column) + 0.5f) / columnCount;
+}
 
 class ScriptedPlatform : public QtPlatform {
 public:

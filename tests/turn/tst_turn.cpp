@@ -20,6 +20,7 @@
 using namespace kuzmerka;
 using kuzmerka::testing::click;
 using kuzmerka::testing::GameWindow;
+using kuzmerka::testing::randomFor;
 using kuzmerka::testing::ScriptedPlatform;
 
 namespace {
@@ -33,12 +34,6 @@ constexpr int pixelsPerPoint = 17;
 constexpr float twipsPerPoint = 255;
 constexpr std::size_t scriptedTicks = 10000; // more than any test lets the timer tick
 const float largestBelowOne = std::nextafter(1.0f, 0.0f);
-
-// The numbers a column's ball is drawn with; in the middle of the column's range.
-float randomFor(int column)
-{
-    return (column + 0.5f) / columnCount;
-}
 
 // From now on every tick draws this column.
 void drawAlways(ScriptedPlatform& platform, float random)
@@ -410,8 +405,8 @@ void TurnTest::scoring_data()
     QTest::addColumn<int>("points"); // how much of the picture shows
     QTest::addColumn<bool>("right"); // SPRÁVNĚ, else ŠPATNĚ
 
-    const auto row = [](const char* name, QString turns, const char* caption, Patches patches,
-                         int points, bool right) {
+    const auto row = [](const char* name, const QString& turns, const char* caption,
+                         Patches patches, int points, bool right) {
         QTest::newRow(name) << turns << QString::fromUtf8(caption) << patches << points << right;
     };
     const auto rights = [](int count) { return QString(count, QLatin1Char('R')); };
@@ -454,7 +449,7 @@ void TurnTest::scoring()
     drawAlways(game.platform, randomFor(w.game().module().BallPosition));
     for (const QChar turn : turns) {
         if (turn == QLatin1Char('H')) {
-            game.platform.answers.push_back("509");
+            game.platform.answers.emplace_back("509");
             click(w.command(5));
             QVERIFY(
                 !w.label(6)->isVisible() && !w.label(7)->isVisible() && !w.label(8)->isVisible());
