@@ -12,6 +12,7 @@ build_packages=(
 test_packages=(
     xvfb xauth xdotool x11-utils python3 python3-xlib python3-pil
     desktop-file-utils appstream lintian dpkg-dev file
+    clang-format clang-tidy binutils
 )
 
 # Installs those of the given packages that are not installed yet.
