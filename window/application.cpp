@@ -1,5 +1,8 @@
 #include "application.h"
 
+#include "design.h"
+#include "toqt.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QIcon>
@@ -33,6 +36,10 @@ void substituteDesignFonts()
         {QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")});
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
         {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    // The window's own font for everything, the dialogs included: a line edit lays out its
+    // text in the application's font before it takes its parent's, which would load a face
+    // the window never shows.
+    QApplication::setFont(toQFont(design::windowDefault));
 }
 
 QIcon programIcon()

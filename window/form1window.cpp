@@ -1,8 +1,8 @@
 #include "form1window.h"
 
-#include "colours.h"
 #include "picture.h"
 #include "shape.h"
+#include "toqt.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -49,14 +49,6 @@ QRect toPixels(const design::Twips& rect)
 {
     return {design::toPixels(rect.left), design::toPixels(rect.top), design::toPixels(rect.width),
         design::toPixels(rect.height)};
-}
-
-QFont toQFont(const design::Font& font)
-{
-    QFont result(QString::fromUtf8(font.family.data(), qsizetype(font.family.size())));
-    result.setPixelSize(font.pixelSize());
-    result.setBold(font.bold);
-    return result;
 }
 
 QString toQString(std::string_view text)

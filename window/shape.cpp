@@ -1,6 +1,6 @@
 #include "shape.h"
 
-#include "colours.h"
+#include "toqt.h"
 
 #include <QPainter>
 

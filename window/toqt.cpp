@@ -1,4 +1,4 @@
-#include "colours.h"
+#include "toqt.h"
 
 namespace kuzmerka {
 
@@ -27,6 +27,14 @@ QColor toQColor(Colour colour, const QPalette& palette)
         return palette.color(systemRole(colour));
     const auto channel = [colour](int shift) { return static_cast<int>((colour >> shift) & 0xFF); };
     return {channel(0), channel(8), channel(16)};
+}
+
+QFont toQFont(const design::Font& font)
+{
+    QFont result(QString::fromUtf8(font.family.data(), qsizetype(font.family.size())));
+    result.setPixelSize(font.pixelSize());
+    result.setBold(font.bold);
+    return result;
 }
 
 } // namespace kuzmerka
