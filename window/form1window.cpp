@@ -285,12 +285,8 @@ bool Form1Window::focusNextPrevChild(bool next)
 void Form1Window::load()
 {
     run(&Form1::load);
-    for (QWidget* widget : tabOrder()) {
-        if (widget->isEnabled() && !widget->isHidden()) {
-            widget->setFocus();
-            break;
-        }
-    }
+    // Nothing has the focus yet, so this gives it to the first stop that takes it.
+    focusNextPrevChild(true);
 }
 
 void Form1Window::end()
