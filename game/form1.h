@@ -40,9 +40,8 @@ public:
     const Form1Controls& controls() const { return controls_; }
     const Module1& module() const { return module_; }
 
-    std::string cheatPrompt() const;
-
 private:
+    std::string cheatPrompt() const;
     void setPatchesVisible(bool visible);
 
     Platform& platform_;

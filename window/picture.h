@@ -16,9 +16,6 @@ public:
     float widthTwips() const { return widthTwips_; }
     void setWidthTwips(float twips);
 
-    // Decodes the picture on first use; it is not shown before the first point.
-    const QImage& image();
-
 signals:
     void clicked();
 
@@ -28,6 +25,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // Decodes the picture on first use; it is not shown before the first point.
+    const QImage& image();
+
     QString resource_;
     QImage image_;
     float widthTwips_ = -1;

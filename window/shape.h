@@ -14,20 +14,19 @@ class ShapeWidget : public QWidget {
 public:
     ShapeWidget(design::ShapeForm form, QWidget* parent);
 
-    design::ShapeForm form() const { return form_; }
     Colour borderColour() const { return borderColour_; }
     int borderWidth() const { return borderWidth_; }
 
     void setBorderColour(Colour colour);
     void setBorderWidth(int width);
 
-    // The outline's rectangle: for a circle the centred square of side min(width, height).
-    QRectF outlineRect() const;
-
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The outline's rectangle: for a circle the centred square of side min(width, height).
+    QRectF outlineRect() const;
+
     design::ShapeForm form_;
     Colour borderColour_ = windowTextColour;
     int borderWidth_ = 1;
