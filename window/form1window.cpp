@@ -297,24 +297,23 @@ void Form1Window::end()
     QCoreApplication::exit(0);
 }
 
-void Form1Window::run(void (Form1::*procedure)())
+void Form1Window::run(const std::function<void(Form1&)>& procedure)
 {
     if (ended_)
         return;
-    (game_.*procedure)();
+    procedure(game_);
     if (!ended_)
         showProperties();
 }
 
 void Form1Window::pickColumn(int column)
 {
-    if (ended_)
-        return;
-    auto& options = game_.controls().Option1;
-    for (int i = 0; i < columnCount; ++i)
-        options[i].Value = options_[i]->isChecked();
-    game_.pick(column);
-    showProperties();
+    run([this, column](Form1& game) {
+        auto& options = game.controls().Option1;
+        for (int i = 0; i < columnCount; ++i)
+            options[i].Value = options_[i]->isChecked();
+        game.pick(column);
+    });
 }
 
 void Form1Window::showOptionValue(int column, bool value)

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -65,7 +66,8 @@ private:
     void build();
     QWidget* create(const design::Control& control);
     void bindEvents();
-    void run(void (Form1::*procedure)());
+    // Calls a procedure of the game and shows what it changed, unless the program has ended.
+    void run(const std::function<void(Form1&)>& procedure);
     void pickColumn(int column);
     void showProperties();
     void showOptionValue(int column, bool value);
