@@ -4,7 +4,7 @@
 # To build and play.
 build_packages=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-translations-l10n
+    qt6-base-dev qt6-translations-l10n qt6-wayland
     fonts-liberation2 fonts-dejavu-core
 )
 
@@ -13,6 +13,7 @@ test_packages=(
     xvfb xauth xdotool x11-utils python3 python3-xlib python3-pil
     desktop-file-utils appstream lintian dpkg-dev file
     clang-format clang-tidy binutils
+    dbus at-spi2-core python3-pyatspi orca openbox weston
 )
 
 # Installs those of the given packages that are not installed yet.
