@@ -12,6 +12,24 @@ from Xlib import X, display, protocol
 
 TITLE = "Kuzmerka"
 CLIENT_SIZE = (535, 431)
+# The design table measures in twips; the window shows them at 96 dpi.
+TWIPS_PER_PIXEL = 15
+
+
+def design(left, top, width, height):
+    """A control's design rectangle in twips, as x, y, width, height in window pixels."""
+    return tuple(value // TWIPS_PER_PIXEL for value in (left, top, width, height))
+
+
+def centre(rect):
+    """The middle of a rectangle in window pixels."""
+    x, y, width, height = rect
+    return x + width // 2, y + height // 2
+
+
+def middle(left, top, width, height):
+    """The middle of a control, from its design rectangle in twips, in window pixels."""
+    return ((left + width // 2) // TWIPS_PER_PIXEL, (top + height // 2) // TWIPS_PER_PIXEL)
 
 
 class Failure(Exception):
