@@ -87,8 +87,12 @@ void Form1::stop()
         option.Enabled = true;
 }
 
-void Form1::pick(int /*index*/)
+void Form1::pick(int column)
 {
+    // The selection itself: one group, so selecting one option clears the others.
+    for (int i = 0; i < columnCount; ++i)
+        controls_.Option1[i].Value = i == column;
+
     for (int i = 0; i < columnCount; ++i) {
         if (controls_.Option1[i].Value)
             module_.ChosenPosition = i;

@@ -27,16 +27,15 @@ public:
     Form1(Platform& platform, std::string contactAddress);
 
     void load();
-    void start();         // Click of Command1
-    void tick();          // Timer of Timer1
-    void stop();          // Click of Command2
-    void pick(int index); // Click of Option1; the binding has already set each Value
-    void evaluate();      // Click of Command4
-    void cheat();         // Click of Command5
-    void help();          // Click of Command6
-    void quit();          // Click of Command3 and of Image1
+    void start();          // Click of Command1
+    void tick();           // Timer of Timer1
+    void stop();           // Click of Command2
+    void pick(int column); // Click of Option1: the player selected this column, however
+    void evaluate();       // Click of Command4
+    void cheat();          // Click of Command5
+    void help();           // Click of Command6
+    void quit();           // Click of Command3 and of Image1
 
-    Form1Controls& controls() { return controls_; }
     const Form1Controls& controls() const { return controls_; }
     const Module1& module() const { return module_; }
 

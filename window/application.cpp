@@ -1,5 +1,6 @@
 #include "application.h"
 
+#include "accessibility.h"
 #include "design.h"
 #include "toqt.h"
 
@@ -64,6 +65,7 @@ void prepareApplication(QApplication& application)
     loadCzechDialogs(application);
     substituteDesignFonts();
     QApplication::setWindowIcon(programIcon());
+    installAccessibility();
 }
 
 } // namespace kuzmerka

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 
 namespace kuzmerka::design {
 
@@ -156,6 +157,15 @@ const Control* find(std::string_view name, int index)
     const auto it = std::find_if(all.begin(), all.end(),
         [&](const Control& c) { return c.name == name && c.index == index; });
     return it == all.end() ? nullptr : &*it;
+}
+
+int nameNumber(std::string_view name)
+{
+    const auto digits = name.find_first_of("0123456789");
+    int number = 0;
+    if (digits != std::string_view::npos)
+        std::from_chars(name.data() + digits, name.data() + name.size(), number);
+    return number;
 }
 
 } // namespace kuzmerka::design

@@ -73,6 +73,9 @@ inline constexpr Window form1{"Kuzmerka", 8025, 6465, buttonFaceColour};
 // buttons and text boxes, which always lie in front of them.
 std::span<const Control> controls();
 
+// The number at the end of a control's name: 3 for "Command3", 0 for a name without one.
+int nameNumber(std::string_view name);
+
 // How many leading entries of controls() are drawn by the window itself rather than being
 // controls of their own (labels, shapes, the picture).
 int windowlessCount();

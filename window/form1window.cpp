@@ -1,5 +1,6 @@
 #include "form1window.h"
 
+#include "accessibility.h"
 #include "picture.h"
 #include "shape.h"
 #include "toqt.h"
@@ -10,8 +11,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <QScopedValueRollback>
+
 #include <algorithm>
-#include <charconv>
 
 namespace kuzmerka {
 
@@ -35,15 +37,6 @@ constexpr std::array eventBindings{
     EventBinding{"Image1", &Form1::quit},
     EventBinding{"Timer1", &Form1::tick},
 };
-
-// The number at the end of a control's name: 3 for "Command3".
-int nameNumber(std::string_view name)
-{
-    const auto digits = name.find_first_of("0123456789");
-    int number = 0;
-    std::from_chars(name.data() + digits, name.data() + name.size(), number);
-    return number;
-}
 
 QRect toPixels(const design::Twips& rect)
 {
@@ -109,6 +102,33 @@ void describeForScreenReaders(const design::Control& control, QWidget* widget)
     }
 }
 
+// The result labels, which screen readers announce when they show.
+bool isResult(const design::Control& control)
+{
+    return control.name == "Label2" || control.name == "Label3";
+}
+
+// What a player who cannot see the window is told of the display changes a cheat made.
+QString cheatAnnouncement(const Form1Controls& before, const Form1Controls& after)
+{
+    QStringList changes;
+    const auto patches = [](const Form1Controls& c) {
+        return std::array{c.Label6.Visible, c.Label7.Visible, c.Label8.Visible};
+    };
+    if (patches(before) != patches(after)) {
+        const auto shown = patches(after);
+        changes << (std::find(shown.begin(), shown.end(), true) == shown.end()
+                ? QStringLiteral("Záplaty na obrázku skryty")
+                : QStringLiteral("Záplaty na obrázku ukázány"));
+    }
+    if (after.Image1.Width != before.Image1.Width && after.Image1.Width >= pictureWidth)
+        changes << QStringLiteral("Obrázek odměny odkryt celý");
+    if ((after.Text1.Visible && !before.Text1.Visible)
+        || (after.Text2.Visible && !before.Text2.Visible))
+        changes << QStringLiteral("Ukázána pozice kuličky a zvolená pozice");
+    return changes.join(QStringLiteral(". "));
+}
+
 } // namespace
 
 Form1Window::Form1Window(Platform& platform, std::string contactAddress, QWidget* parent)
@@ -147,11 +167,23 @@ void Form1Window::build()
     const auto order = tabOrder();
     for (std::size_t i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
+
+    announcer_ = new Announcer(this);
+    announcer_->setObjectName(QStringLiteral("Announcer"));
+    describeResults();
+}
+
+void Form1Window::describeResults()
+{
+    // Before a result label shows, so that a screen reader announces it with the new score.
+    const QString withScore = label(5)->text() + QLatin1Char(' ') + label(1)->text();
+    label(2)->setAccessibleDescription(withScore);
+    label(3)->setAccessibleDescription(withScore);
 }
 
 QWidget* Form1Window::create(const design::Control& control)
 {
-    const int number = nameNumber(control.name);
+    const int number = design::nameNumber(control.name);
     QWidget* widget = nullptr;
     switch (control.kind) {
     case Kind::CommandButton: {
@@ -168,7 +200,8 @@ QWidget* Form1Window::create(const design::Control& control)
         break;
     }
     case Kind::Label: {
-        auto* label = new QLabel(toQString(control.caption), this);
+        auto* label = isResult(control) ? new NotificationLabel(toQString(control.caption), this)
+                                        : new QLabel(toQString(control.caption), this);
         QPalette colours = label->palette();
         colours.setColor(QPalette::Window, toQColor(buttonFaceColour, colours));
         colours.setColor(QPalette::WindowText, toQColor(control.foreColour, colours));
@@ -227,15 +260,27 @@ void Form1Window::bindEvents()
             connect(&timer_, &QTimer::timeout, this, [this, procedure] { run(procedure); });
         } else if (binding.control == "Image1") {
             connect(picture_, &PictureWidget::clicked, this, [this, procedure] { run(procedure); });
+        } else if (binding.control == "Command5") {
+            connect(command(5), &QPushButton::clicked, this, [this, procedure] {
+                const Form1Controls before = game_.controls();
+                run(procedure);
+                if (!ended_)
+                    announce(cheatAnnouncement(before, game_.controls()));
+            });
         } else {
-            connect(commands_.at(nameNumber(binding.control) - 1), &QPushButton::clicked, this,
-                [this, procedure] { run(procedure); });
+            connect(commands_.at(design::nameNumber(binding.control) - 1), &QPushButton::clicked,
+                this, [this, procedure] { run(procedure); });
         }
     }
-    // clicked, not toggled: only the player's selection is a pick, never a cleared one.
-    for (int column = 0; column < columnCount; ++column)
-        connect(
-            options_[column], &QRadioButton::clicked, this, [this, column] { pickColumn(column); });
+    // A selection is a pick however the player makes it: a click, a key, or an accessible
+    // Toggle, which calls toggle() and so raises toggled but not clicked. The window's own
+    // writes while it shows the game's values are not.
+    for (int column = 0; column < columnCount; ++column) {
+        connect(options_[column], &QRadioButton::toggled, this, [this, column](bool checked) {
+            if (checked && !showing_)
+                run([column](Form1& game) { game.pick(column); });
+        });
+    }
 }
 
 QWidget* Form1Window::control(std::string_view name, int index) const
@@ -306,14 +351,10 @@ void Form1Window::run(const std::function<void(Form1&)>& procedure)
         showProperties();
 }
 
-void Form1Window::pickColumn(int column)
+void Form1Window::announce(const QString& message)
 {
-    run([this, column](Form1& game) {
-        auto& options = game.controls().Option1;
-        for (int i = 0; i < columnCount; ++i)
-            options[i].Value = options_[i]->isChecked();
-        game.pick(column);
-    });
+    if (!message.isEmpty())
+        announcer_->announce(message);
 }
 
 void Form1Window::showOptionValue(int column, bool value)
@@ -334,15 +375,32 @@ void Form1Window::showOptionValue(int column, bool value)
 void Form1Window::showProperties()
 {
     const Form1Controls& c = game_.controls();
+    const QScopedValueRollback showing(showing_, true);
 
-    const std::array commandStates{
-        &c.Command1, &c.Command2, &c.Command3, &c.Command4, &c.Command5, &c.Command6};
+    const std::array commandEnabled{c.Command1.Enabled, c.Command2.Enabled, c.Command3.Enabled,
+        c.Command4.Enabled, c.Command5.Enabled, c.Command6.Enabled};
+
+    // When a procedure disables the control with the focus (Vyhodnoť, after a turn), the focus
+    // goes to Start if a turn can start now, rather than on along the tab order; else Qt moves
+    // it on along the tab order.
+    bool focusDisabled = false;
     for (std::size_t i = 0; i < commands_.size(); ++i)
-        showEnabled(commands_[i], commandStates[i]->Enabled);
+        focusDisabled = focusDisabled || (commands_[i]->hasFocus() && !commandEnabled[i]);
+    for (int i = 0; i < columnCount; ++i)
+        focusDisabled = focusDisabled || (options_[i]->hasFocus() && !c.Option1[i].Enabled);
+    if (focusDisabled && c.Command1.Enabled) {
+        showEnabled(command(1), true);
+        command(1)->setFocus(Qt::OtherFocusReason);
+    }
+
+    for (std::size_t i = 0; i < commands_.size(); ++i)
+        showEnabled(commands_[i], commandEnabled[i]);
 
     const QString score = QString::fromStdString(c.Label1.Caption);
-    if (label(1)->text() != score)
+    if (label(1)->text() != score) {
         label(1)->setText(score);
+        describeResults();
+    }
     showVisible(label(1), c.Label1.Visible);
     showVisible(label(2), c.Label2.Visible);
     showVisible(label(3), c.Label3.Visible);

@@ -23,6 +23,7 @@ class QRadioButton;
 
 namespace kuzmerka {
 
+class Announcer;
 class PictureWidget;
 class ShapeWidget;
 
@@ -68,7 +69,8 @@ private:
     void bindEvents();
     // Calls a procedure of the game and shows what it changed, unless the program has ended.
     void run(const std::function<void(Form1&)>& procedure);
-    void pickColumn(int column);
+    void announce(const QString& message);
+    void describeResults();
     void showProperties();
     void showOptionValue(int column, bool value);
 
@@ -76,6 +78,7 @@ private:
     QTimer timer_;
     QButtonGroup optionGroup_;
     bool ended_ = false;
+    bool showing_ = false; // the window is writing the game's values to its widgets
 
     std::vector<std::pair<const design::Control*, QWidget*>> built_;
     std::array<QPushButton*, 6> commands_{};
@@ -86,6 +89,7 @@ private:
     ShapeWidget* frame_ = nullptr;
     std::array<QLineEdit*, 2> texts_{};
     PictureWidget* picture_ = nullptr;
+    Announcer* announcer_ = nullptr;
 };
 
 } // namespace kuzmerka
