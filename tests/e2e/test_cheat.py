@@ -5,15 +5,9 @@ click on the picture ends it with status 0."""
 import time
 
 import driver
+from driver import TWIPS_PER_PIXEL, middle
 
-TWIPS_PER_PIXEL = 15
 SETTLE = 0.5  # seconds for a click that must not end the game to show that it did not
-
-
-def middle(left, top, width, height):
-    """The middle of a control, from its design rectangle in twips, in window pixels."""
-    return ((left + width // 2) // TWIPS_PER_PIXEL, (top + height // 2) // TWIPS_PER_PIXEL)
-
 
 CHEAT = middle(1080, 6120, 615, 255)
 LABEL8 = middle(4200, 4680, 975, 855)

@@ -4,14 +4,7 @@ hops."""
 import time
 
 import driver
-
-TWIPS_PER_PIXEL = 15
-
-
-def middle(left, top, width, height):
-    """The middle of a control, from its design rectangle in twips, in window pixels."""
-    return ((left + width // 2) // TWIPS_PER_PIXEL, (top + height // 2) // TWIPS_PER_PIXEL)
-
+from driver import middle
 
 START = middle(2280, 240, 855, 375)
 KONEC = middle(6720, 5760, 1095, 495)

@@ -5,14 +5,9 @@ result label, the one that fits the pick."""
 import time
 
 import driver
+from driver import centre, design
 
-TWIPS_PER_PIXEL = 15
 COLUMNS = 7
-
-
-def design(left, top, width, height):
-    """A control's design rectangle in twips, as x, y, width, height in pixels."""
-    return tuple(value // TWIPS_PER_PIXEL for value in (left, top, width, height))
 
 
 START = design(2280, 240, 855, 375)
@@ -36,11 +31,6 @@ def ball(column):
 def option(column):
     # The last option button stands a little left of its column.
     return design(6600 if column == COLUMNS - 1 else 960 + 960 * column, 2040, 255, 255)
-
-
-def centre(rect):
-    x, y, width, height = rect
-    return x + width // 2, y + height // 2
 
 
 def region(image, rect):

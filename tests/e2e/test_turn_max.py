@@ -8,8 +8,9 @@ import os
 import time
 
 import driver
-from test_turn import (EVALUATE, PATCHES, PICTURE, SCORE, START, STOP, centre,
-                       check_evaluation, drawn, evaluated, option, region, same, wait_for)
+from driver import centre
+from test_turn import (EVALUATE, PATCHES, PICTURE, SCORE, START, STOP, check_evaluation,
+                       drawn, evaluated, option, region, same, wait_for)
 
 PIXELS_PER_POINT = 17
 MAX_SCORE = 20
