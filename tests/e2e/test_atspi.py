@@ -1,0 +1,314 @@
+"""The real binary through the accessibility bus, as a screen reader or switch access meets it:
+the tree in the ready state, one turn by accessible actions alone and one by keyboard following
+the AT-SPI focus, the events that tell the outcome, the cheat box, and Konec."""
+
+import re
+
+import atspi_session
+import driver
+from atspi_session import Desktop
+
+BUTTONS = ("Start", "Stop", "Konec", "Vyhodnoť", "Cheat", "Nápověda")
+READY_ENABLED = {"Start", "Konec", "Cheat", "Nápověda"}
+OPTIONS = tuple("Pozice %d" % column for column in range(1, 8))
+RESULTS = {"SPRÁVNĚ": 1, "ŠPATNĚ": -1}
+PROMPT = "Zadejte cheat (k dostání na e-mailu"
+SHOWS_TEXT_BOXES = "381"
+WRONG_CODE = "5O9"
+MAX_TABS = 20  # more than the window's controls: a walk that never arrives must end
+
+
+def score_text(score):
+    return "Body: %d" % score
+
+
+def score_of_label(name):
+    """The score a score label's name shows: "3" or "Body: 3"."""
+    match = re.fullmatch(r"(?:Body: )?(-?\d+|MAX)", name)
+    return match.group(1) if match else None
+
+
+def usable(node):
+    return node.enabled and node.sensitive
+
+
+def check_ready(desk):
+    nodes = desk.tree()
+    print("The accessible tree in the ready state:")
+    print(atspi_session.render(nodes))
+
+    windows = [node for node in nodes if node.depth == 1]
+    driver.check([(node.role, node.name) for node in windows] == [("frame", "Kuzmerka")],
+                 "the application's top-levels are %s, not one frame 'Kuzmerka'"
+                 % [str(node) for node in windows])
+    for name in BUTTONS:
+        hits = [node for node in nodes if node.role == "push button" and node.name == name]
+        driver.check(len(hits) == 1, "%d push buttons named %r" % (len(hits), name))
+        driver.check(usable(hits[0]) == (name in READY_ENABLED),
+                     "push button %r is %s in the ready state" % (
+                         name, "enabled" if usable(hits[0]) else "disabled"))
+        driver.check(hits[0].enabled == hits[0].sensitive,
+                     "push button %r: enabled %s but sensitive %s" % (
+                         name, hits[0].enabled, hits[0].sensitive))
+    for name in OPTIONS:
+        hits = [node for node in nodes if node.role == "radio button" and node.name == name]
+        driver.check(len(hits) == 1, "%d radio buttons named %r" % (len(hits), name))
+        driver.check(hits[0].description, "radio button %r has no description" % name)
+        driver.check(not hits[0].enabled and not hits[0].sensitive,
+                     "radio button %r is enabled in the ready state" % name)
+    focused = [str(node) for node in nodes if node.focused]
+    driver.check(focused == ["push button 'Start'"],
+                 "in the ready state the focus is on %s, not on Start" % (focused or "nothing"))
+    showing = [str(node) for node in nodes if node.name in RESULTS and node.showing]
+    driver.check(not showing, "a result shows in the ready state: %s" % showing)
+    scores = [node for node in nodes if node.role == "label" and score_of_label(node.name)]
+    driver.check([score_of_label(node.name) for node in scores] == ["0"],
+                 "the labels showing a score are %s, not one showing 0"
+                 % [str(node) for node in scores])
+
+
+def button(desk, name):
+    return desk.find("push button %r" % name, role="push button", name=name)
+
+
+def wait_usable(desk, role, name, usable_now=True, timeout=10):
+    return desk.find("%s %r becoming %s" % (role, name, "enabled" if usable_now else "disabled"),
+                     timeout=timeout, role=role, name=name, enabled=usable_now,
+                     sensitive=usable_now)
+
+
+def wait_options(desk):
+    for name in OPTIONS:
+        wait_usable(desk, "radio button", name)
+
+
+def check_outcome(desk, mark, score):
+    """After Vyhodnoť: the result shows as a notification with the new score, the score
+    label's name follows, and the focus comes back to Start. Returns the new score."""
+    events = desk.events
+    shown = events.wait(mark, lambda event: event.type == "object:state-changed:showing"
+                        and event.detail1 == 1 and event.role == "notification"
+                        and event.name in RESULTS,
+                        "a notification 'SPRÁVNĚ' or 'ŠPATNĚ' showing after Vyhodnoť")
+    new_score = score + RESULTS[shown.name]
+    driver.check(shown.description == score_text(new_score),
+                 "the notification %r came with the description %r, after a score of %d "
+                 "it should be %r" % (shown.name, shown.description, score,
+                                      score_text(new_score)))
+    renamed = events.wait(mark, lambda event:
+                          event.type == "object:property-change:accessible-name"
+                          and event.role == "label" and score_of_label(event.name) is not None,
+                          "the score label's name changing after Vyhodnoť")
+    driver.check(score_of_label(renamed.name) == str(new_score),
+                 "the score label is now named %r after %r from a score of %d"
+                 % (renamed.name, shown.name, score))
+
+    nodes = desk.tree()
+    results = [node for node in nodes if node.name in RESULTS and node.showing]
+    driver.check([(node.role, node.name, node.description) for node in results]
+                 == [("notification", shown.name, score_text(new_score))],
+                 "after Vyhodnoť the results showing are %s" % [
+                     "%s (%r)" % (node, node.description) for node in results])
+    scores = [score_of_label(node.name) for node in nodes
+              if node.role == "label" and score_of_label(node.name)]
+    driver.check(scores == [str(new_score)],
+                 "after Vyhodnoť the score labels show %s, not %d" % (scores, new_score))
+
+    wait_usable(desk, "push button", "Start")
+    events.wait(mark, lambda event: event.type == "object:state-changed:focused"
+                and event.detail1 == 1 and event.name == "Start",
+                "the focus moving to Start after Vyhodnoť")
+    desk.find("the focused state on Start after Vyhodnoť", role="push button", name="Start",
+              focused=True)
+    return new_score, shown.name
+
+
+def turn_by_actions(desk, score, pick="Pozice 4"):
+    button(desk, "Start").do("Press")
+    wait_usable(desk, "push button", "Stop")
+    button(desk, "Stop").do("Press")
+    wait_options(desk)
+    wait_usable(desk, "push button", "Start", usable_now=False)
+    wait_usable(desk, "push button", "Vyhodnoť", usable_now=False)
+
+    option = desk.find("radio button %r" % pick, role="radio button", name=pick)
+    driver.check("Toggle" in option.actions(),
+                 "radio button %r offers %s, no Toggle" % (pick, option.actions()))
+    option.do("Toggle")
+    desk.find("radio button %r checked by its Toggle action" % pick, role="radio button",
+              name=pick, checked=True)
+    evaluate = wait_usable(desk, "push button", "Vyhodnoť")
+
+    mark = desk.events.mark()
+    evaluate.do("Press")
+    return check_outcome(desk, mark, score)
+
+
+def focus_on(desk, test, what):
+    """Tabs until the AT-SPI focus is on a control for which test holds; that control."""
+    for _ in range(MAX_TABS):
+        current = atspi_session.wait_until(desk.focused, "some control having the focus")
+        if test(current):
+            return current
+        mark = desk.events.mark()
+        desk.session.xdotool("key", "Tab")
+        desk.events.wait(mark, lambda event: event.type == "object:state-changed:focused"
+                         and event.detail1 == 1,
+                         "the focus moving on from %s on Tab" % current)
+    raise driver.Failure("%d Tabs never brought the focus to %s" % (MAX_TABS, what))
+
+
+def space_on(desk, name):
+    focus_on(desk, lambda node: node.name == name, name)
+    desk.session.xdotool("key", "space")
+
+
+def turn_by_keyboard(desk, score):
+    # A desktop's window manager gives the window the focus; a bare server does not.
+    desk.session.xdotool("windowfocus", "--sync", str(desk.session.window))
+    space_on(desk, "Start")
+    wait_usable(desk, "push button", "Stop")
+    space_on(desk, "Stop")
+    wait_options(desk)
+
+    option = focus_on(desk, lambda node: node.role == "radio button" and node.name in OPTIONS,
+                      "an option")
+    desk.session.xdotool("key", "space")
+    desk.find("radio button %r checked by Space" % option.name, role="radio button",
+              name=option.name, checked=True)
+    wait_usable(desk, "push button", "Vyhodnoť")
+
+    focus_on(desk, lambda node: node.name == "Vyhodnoť", "Vyhodnoť")
+    mark = desk.events.mark()
+    desk.session.xdotool("key", "space")
+    return check_outcome(desk, mark, score)
+
+
+def top_level(desk, title, role):
+    return desk.find("a %s titled %r" % (role, title), depth=1, name=title, role=role)
+
+
+def subtree(desk, top):
+    nodes = desk.tree()
+    start = next(index for index, node in enumerate(nodes)
+                 if node.depth == 1 and node.name == top.name and node.role == top.role)
+    inside = []
+    for node in nodes[start + 1:]:
+        if node.depth <= 1:
+            break
+        inside.append(node)
+    return inside
+
+
+def gone(desk, title):
+    atspi_session.wait_until(
+        lambda: not [node for node in desk.tree() if node.depth == 1 and node.name == title],
+        "the box %r closing" % title)
+
+
+def open_cheat_box(desk):
+    button(desk, "Cheat").do("Press")
+    box = top_level(desk, "Cheat", "dialog")
+    inside = subtree(desk, box)
+    fields = [node for node in inside
+              if atspi_session.safe(node.accessible.get_editable_text_iface) is not None]
+    driver.check(len(fields) == 1, "the cheat box has %d text fields: %s"
+                 % (len(fields), [str(node) for node in fields]))
+    field = fields[0]
+    labels = [target.get_name() for relation in field.accessible.get_relation_set()
+              if relation.get_relation_type() == atspi_session.Atspi.RelationType.LABELLED_BY
+              for target in (relation.get_target(i) for i in range(relation.get_n_targets()))]
+    driver.check(field.name.startswith(PROMPT) or any(
+        label.startswith(PROMPT) for label in labels),
+        "the cheat box's text field is named %r and labelled by %s, not by the prompt %r…"
+        % (field.name, labels, PROMPT))
+    for name in ("OK", "Zrušit"):
+        hits = [node for node in inside if node.role == "push button" and node.name == name]
+        driver.check(len(hits) == 1, "the cheat box has %d push buttons named %r: %s"
+                     % (len(hits), name, [str(node) for node in inside
+                                          if node.role == "push button"]))
+    return box, field
+
+
+def text_of(node):
+    text = atspi_session.Atspi.Text
+    return text.get_text(node.accessible, 0, text.get_character_count(node.accessible))
+
+
+def press_in(desk, top, name):
+    hits = [node for node in subtree(desk, top) if node.role == "push button"
+            and node.name == name]
+    driver.check(len(hits) == 1, "%s has %d push buttons named %r" % (top, len(hits), name))
+    hits[0].do("Press")
+
+
+def text_boxes_showing(desk):
+    return [node for node in desk.tree() if node.role == "text" and node.depth == 2
+            and node.showing]
+
+
+def cheat_by_accessibility(desk):
+    driver.check(not text_boxes_showing(desk), "a text box of the window shows before a cheat")
+
+    box, field = open_cheat_box(desk)
+    editable = field.accessible.get_editable_text_iface()
+    driver.check(editable.insert_text(0, WRONG_CODE, len(WRONG_CODE)),
+                 "EditableText refused to insert into the cheat box's field")
+    driver.check(text_of(field) == WRONG_CODE,
+                 "the cheat box's field reads %r after inserting %r" % (text_of(field),
+                                                                        WRONG_CODE))
+    press_in(desk, box, "OK")
+    error = desk.find("the error box 'Cheat!' after a wrong code", depth=1, name="Cheat!")
+    driver.check(error.role in ("dialog", "alert"),
+                 "the error box 'Cheat!' has the role %r" % error.role)
+    messages = [node.name for node in subtree(desk, error)]
+    driver.check("Špatně zadaný cheat !!!" in messages,
+                 "the error box 'Cheat!' says %s" % messages)
+    press_in(desk, error, "OK")
+    gone(desk, "Cheat!")
+    driver.check(not text_boxes_showing(desk), "a wrong code showed the text boxes")
+
+    box, field = open_cheat_box(desk)
+    # Typed as keys this time, into the window that has the focus.
+    dialog_window = atspi_session.wait_until(
+        lambda: desk.session.xdotool("search", "--all", "--onlyvisible", "--pid", str(desk.pid),
+                                     "--name", "^Cheat$", check_status=False).split(),
+        "the cheat box's X window mapping")[0]
+    desk.session.xdotool("windowfocus", "--sync", dialog_window)
+    desk.session.xdotool("type", "--delay", "20", SHOWS_TEXT_BOXES)
+    atspi_session.wait_until(lambda: text_of(desk.find("the cheat box's field", depth=2,
+                                                       role=field.role, name=field.name))
+                             == SHOWS_TEXT_BOXES,
+                             "the cheat box's field reading %r after typing it"
+                             % SHOWS_TEXT_BOXES)
+    press_in(desk, box, "OK")
+    gone(desk, "Cheat")
+    shown = atspi_session.wait_until(lambda: len(text_boxes_showing(desk)) == 2 and
+                                     text_boxes_showing(desk),
+                                     "the two text boxes showing after the code %r"
+                                     % SHOWS_TEXT_BOXES)
+    print("After %s: %s" % (SHOWS_TEXT_BOXES, ", ".join(
+        "%s reading %r" % (node, text_of(node)) for node in shown)))
+
+
+def test(binary):
+    with Desktop(binary) as desk:
+        desk.start_game()
+        desk.session.xdotool("windowfocus", "--sync", str(desk.session.window))
+        desk.find("the focus on Start in the ready state", role="push button", name="Start",
+                  focused=True)
+        check_ready(desk)
+
+        score, result = turn_by_actions(desk, 0)
+        print("A turn by actions: %s, score %d" % (result, score))
+        score, result = turn_by_keyboard(desk, score)
+        print("A turn by keyboard: %s, score %d" % (result, score))
+        cheat_by_accessibility(desk)
+
+        button(desk, "Konec").do("Press")
+        status = desk.session.wait_exit()
+        driver.check(status == 0, "Konec ended the game with status %d" % status)
+
+
+if __name__ == "__main__":
+    driver.main(test)
