@@ -1,0 +1,246 @@
+// The game as assistive technology meets it through Qt's accessibility layer: the window's
+// role, a pick by every means a player has, and what is announced after a turn and a cheat.
+#include "accessibility.h"
+#include "gamewindow.h"
+#include "testmain.h"
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+using namespace kuzmerka;
+using kuzmerka::testing::click;
+using kuzmerka::testing::GameWindow;
+
+namespace {
+
+QAccessibleInterface* accessible(QObject* object)
+{
+    return QAccessible::queryAccessibleInterface(object);
+}
+
+// What a screen reader is told of each notification as it shows: its accessible interface
+// read at that moment. Qt sends assistive technology the showing event from the widget's show,
+// so the show events of the window's notifications are what the screen reader hears.
+class Listener : public QObject {
+public:
+    explicit Listener(QWidget& window)
+    {
+        for (auto* notification : window.findChildren<NotificationLabel*>())
+            notification->installEventFilter(this);
+    }
+
+    QStringList announcements;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            QAccessibleInterface* interface = accessible(watched);
+            if (interface && interface->role() == QAccessible::Notification)
+                announcements << interface->text(QAccessible::Name) + QStringLiteral(" | ")
+                        + interface->text(QAccessible::Description);
+        }
+        return false;
+    }
+};
+
+// A fresh, active game: the keyboard reaches it and the focus can move.
+struct ActiveGame : GameWindow {
+    ActiveGame()
+    {
+        if (!QTest::qWaitForWindowActive(&window))
+            QTest::qFail("the game window did not become active", __FILE__, __LINE__);
+    }
+
+    // Start and Stop with no tick between them: the ball stays where it stood.
+    void startAndStop()
+    {
+        click(window.command(1));
+        click(window.command(2));
+    }
+
+    int ball() const { return window.game().module().BallPosition; }
+};
+
+enum class Selection { Click, SpaceKey, ArrowKey, AccessibleToggle };
+
+void select(ActiveGame& game, int column, Selection selection)
+{
+    QRadioButton* option = game.window.option(column);
+    switch (selection) {
+    case Selection::Click:
+        click(option);
+        break;
+    case Selection::SpaceKey:
+        option->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(option, Qt::Key_Space);
+        break;
+    case Selection::ArrowKey: {
+        // From the option to its left, already selected, one key to the right.
+        QRadioButton* left = game.window.option(column - 1);
+        click(left);
+        QTest::keyClick(left, Qt::Key_Right);
+        break;
+    }
+    case Selection::AccessibleToggle: {
+        QAccessibleActionInterface* actions = accessible(option)->actionInterface();
+        QVERIFY(actions);
+        QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+        actions->doAction(QAccessibleActionInterface::toggleAction());
+        break;
+    }
+    }
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Selection)
+
+class AccessibleTest : public QObject {
+    Q_OBJECT
+private slots:
+    void windowIsAFrameNamedByItsTitle();
+    void everySelectionIsAPick_data();
+    void everySelectionIsAPick();
+    void disabledOptionIgnoresItsToggle();
+    void outcomeIsAnnouncedWithTheScore_data();
+    void outcomeIsAnnouncedWithTheScore();
+    void cheatAnnouncesWhatItChanged_data();
+    void cheatAnnouncesWhatItChanged();
+};
+
+void AccessibleTest::windowIsAFrameNamedByItsTitle()
+{
+    GameWindow game;
+    QAccessibleInterface* window = accessible(&game.window);
+    QVERIFY(window);
+    QCOMPARE(window->role(), QAccessible::Window);
+    QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Kuzmerka"));
+    // The announcer is for screen readers alone: it takes no room and no input.
+    auto* announcer = game.window.findChild<QLabel*>(QStringLiteral("Announcer"));
+    QVERIFY(announcer);
+    QVERIFY(announcer->isHidden());
+    QCOMPARE(announcer->size(), QSize(0, 0));
+    QCOMPARE(announcer->focusPolicy(), Qt::NoFocus);
+}
+
+void AccessibleTest::everySelectionIsAPick_data()
+{
+    QTest::addColumn<Selection>("selection");
+    QTest::newRow("mouse click") << Selection::Click;
+    QTest::newRow("Space on the focused option") << Selection::SpaceKey;
+    QTest::newRow("arrow key from the neighbour") << Selection::ArrowKey;
+    QTest::newRow("accessible Toggle") << Selection::AccessibleToggle;
+}
+
+void AccessibleTest::everySelectionIsAPick()
+{
+    QFETCH(Selection, selection);
+    constexpr int column = 4;
+    ActiveGame game;
+    game.startAndStop();
+    select(game, column, selection);
+    QVERIFY(game.window.option(column)->isChecked());
+    QCOMPARE(game.window.game().module().ChosenPosition, column);
+    QCOMPARE(game.window.game().controls().Option1[column].Value, true);
+    QVERIFY(game.window.command(4)->isEnabled());
+    QCOMPARE(game.window.text(1)->text(), QString::number(column));
+
+    // The turn ends as any other: Start then clears the selection without a pick.
+    click(game.window.command(4));
+    click(game.window.command(1));
+    QVERIFY(!game.window.option(column)->isChecked());
+    QVERIFY(!game.window.command(4)->isEnabled());
+}
+
+void AccessibleTest::disabledOptionIgnoresItsToggle()
+{
+    ActiveGame game;
+    QAccessibleActionInterface* actions = accessible(game.window.option(2))->actionInterface();
+    QVERIFY(actions);
+    actions->doAction(QAccessibleActionInterface::toggleAction());
+    QVERIFY(!game.window.option(2)->isChecked());
+    QVERIFY(!game.window.command(4)->isEnabled());
+}
+
+void AccessibleTest::outcomeIsAnnouncedWithTheScore_data()
+{
+    QTest::addColumn<int>("rightTurnsBefore");
+    QTest::addColumn<bool>("right");
+    QTest::addColumn<QString>("announcement");
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("right") << 0 << true << "SPRÁVNĚ | Body: 1"
+                           << "Command1";
+    QTest::newRow("wrong") << 0 << false << "ŠPATNĚ | Body: -1"
+                           << "Command1";
+    // Start is disabled at MAX, so the focus moves on along the tab order.
+    QTest::newRow("MAX") << maxScore - 1 << true << "SPRÁVNĚ | Body: MAX"
+                         << "Command5";
+}
+
+void AccessibleTest::outcomeIsAnnouncedWithTheScore()
+{
+    QFETCH(int, rightTurnsBefore);
+    QFETCH(bool, right);
+    QFETCH(QString, announcement);
+    QFETCH(QString, focus);
+    ActiveGame game;
+    Form1Window& w = game.window;
+    for (int turn = 0; turn < rightTurnsBefore; ++turn) {
+        game.startAndStop();
+        click(w.option(game.ball()));
+        click(w.command(4));
+    }
+    game.startAndStop();
+    click(w.option(right ? game.ball() : (game.ball() + 1) % columnCount));
+
+    Listener listener(w);
+    w.command(4)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(w.command(4), Qt::Key_Space);
+    QCOMPARE(listener.announcements, QStringList{announcement});
+    QVERIFY(QApplication::focusWidget());
+    QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+    // The score label's own name follows the score, for a player who reads it later.
+    QCOMPARE(accessible(w.label(1))->text(QAccessible::Name), w.label(1)->text());
+}
+
+void AccessibleTest::cheatAnnouncesWhatItChanged_data()
+{
+    QTest::addColumn<QStringList>("codes");
+    QTest::addColumn<QStringList>("announcements");
+    QTest::newRow("381") << QStringList{"381"}
+                         << QStringList{"Ukázána pozice kuličky a zvolená pozice | "};
+    QTest::newRow("40404") << QStringList{
+        "40404"} << QStringList{"Záplaty na obrázku ukázány. Obrázek odměny odkryt celý | "};
+    QTest::newRow("509 after 40404")
+        << QStringList{"40404", "509"}
+        << QStringList{"Záplaty na obrázku ukázány. Obrázek odměny odkryt celý | ",
+               "Záplaty na obrázku skryty | "};
+    // Nothing on the screen changes, so nothing is said; a wrong code has its own box.
+    QTest::newRow("509 with no patch shown") << QStringList{"509"} << QStringList{};
+    QTest::newRow("381 again") << QStringList{"381", "381"}
+                               << QStringList{"Ukázána pozice kuličky a zvolená pozice | "};
+    QTest::newRow("wrong code") << QStringList{"5O9"} << QStringList{};
+}
+
+void AccessibleTest::cheatAnnouncesWhatItChanged()
+{
+    QFETCH(QStringList, codes);
+    QFETCH(QStringList, announcements);
+    GameWindow game;
+    Listener listener(game.window);
+    for (const QString& code : codes) {
+        game.platform.answers.push_back(code.toStdString());
+        click(game.window.command(5));
+    }
+    QVERIFY(game.platform.answers.empty());
+    QCOMPARE(listener.announcements, announcements);
+}
+
+KUZMERKA_TEST_MAIN(AccessibleTest)
+#include "tst_accessible.moc"
