@@ -1,13 +1,18 @@
 // The window at a device pixel ratio of 2 (the test runs with QT_SCALE_FACTOR=2): twice the
 // size in device pixels, shapes and text drawn at that resolution, the picture from its
-// original image.
+// original image. At the fractional scales desktops offer, each run in a child process of its
+// own, every control lies inside the window and no caption is cut off.
 #include "gamewindow.h"
 #include "picture.h"
 #include "shape.h"
 #include "testmain.h"
 
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 using namespace kuzmerka;
 using kuzmerka::testing::click;
@@ -69,6 +74,26 @@ QImage grabWindow(Form1Window& window)
     return window.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+// The device pixels of a widget's own drawing that differ from its background: its text.
+QRect inkOf(QWidget* widget)
+{
+    const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb background = widget->palette().color(widget->backgroundRole()).rgb();
+    constexpr int inkContrast = 48;
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (qAbs(qGray(pixel) - qGray(background)) > inkContrast
+                || qAbs(qRed(pixel) - qRed(background)) > inkContrast)
+                ink |= QRect(x, y, 1, 1);
+        }
+    }
+    return ink;
+}
+
+constexpr const char* childScaleCheck = "everyCaptionFitsAtThisScale";
+
 } // namespace
 
 class HiDpiTest : public QObject {
@@ -79,6 +104,9 @@ private slots:
     void cupOutlineLiesAtTwiceItsDesignRectangle();
     void textIsDrawnAtFullResolution();
     void pictureIsDrawnFromTheOriginalImage();
+    void everyCaptionFitsAtEveryScale_data();
+    void everyCaptionFitsAtEveryScale();
+    void everyCaptionFitsAtThisScale();
 };
 
 void HiDpiTest::windowIsTwiceTheSizeInDevicePixels()
@@ -175,6 +203,87 @@ void HiDpiTest::pictureIsDrawnFromTheOriginalImage()
     const int lastColumn = original.width() - 1;
     QVERIFY(near(image.pixel(origin + ratio * QPoint(lastColumn, lastRow) + QPoint(1, 1)),
         original.pixel(lastColumn, lastRow)));
+}
+
+void HiDpiTest::everyCaptionFitsAtEveryScale_data()
+{
+    QTest::addColumn<QString>("scale");
+    for (const char* scale : {"1.25", "1.5", "1.75"})
+        QTest::newRow(scale) << scale;
+}
+
+// The scale is fixed when the application starts, so each scale is a run of its own.
+void HiDpiTest::everyCaptionFitsAtEveryScale()
+{
+    QFETCH(QString, scale);
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), scale);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(childScaleCheck)});
+    constexpr int childTimeoutMs = 60000;
+    QVERIFY2(child.waitForFinished(childTimeoutMs),
+        qPrintable(QStringLiteral("the run at scale %1 did not finish").arg(scale)));
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+        qPrintable(QStringLiteral("at scale %1:\n%2").arg(scale, child.readAll())));
+}
+
+void HiDpiTest::everyCaptionFitsAtThisScale()
+{
+    GameWindow game;
+    Form1Window& w = game.window;
+    const QByteArray requested = qgetenv("QT_SCALE_FACTOR");
+    QVERIFY(!requested.isEmpty());
+    QCOMPARE(w.devicePixelRatio(), requested.toDouble());
+
+    // The score's widest caption, and both results, shown as play shows them.
+    for (int turn = 0; turn < maxScore; ++turn) {
+        click(w.command(1));
+        click(w.command(2)); // no tick between: the ball stays where it stood
+        click(w.option(w.game().module().BallPosition));
+        click(w.command(4));
+    }
+    QCOMPARE(w.label(1)->text(), QStringLiteral("MAX"));
+
+    const QRect window = w.rect();
+    for (const auto& control : design::controls()) {
+        QWidget* widget = w.control(control.name, control.index);
+        QVERIFY(widget);
+        const QString name
+            = QString::fromLatin1(control.name.data(), qsizetype(control.name.size()))
+            + (control.index == design::noIndex ? QString() : QString::number(control.index));
+        const QRect inWindow(widget->mapTo(&w, QPoint(0, 0)), widget->size());
+        QVERIFY2(
+            window.contains(inWindow), qPrintable(name + QStringLiteral(" leaves the window")));
+        auto* label = qobject_cast<QLabel*>(widget);
+        if (!label || label->text().isEmpty())
+            continue;
+        // Text cut off at the right or bottom edge leaves ink on the last device pixel.
+        const QRect ink = inkOf(label);
+        const QSize device = label->grab().toImage().size();
+        QVERIFY2(!ink.isEmpty(), qPrintable(name + QStringLiteral(" draws no text")));
+        QVERIFY2(ink.right() < device.width() - 1 && ink.bottom() < device.height() - 1,
+            qPrintable(QStringLiteral("%1: text reaches %2,%3 of %4x%5")
+                           .arg(name)
+                           .arg(ink.right())
+                           .arg(ink.bottom())
+                           .arg(device.width())
+                           .arg(device.height())));
+        if (label->alignment() & Qt::AlignHCenter)
+            QVERIFY2(ink.left() > 0, qPrintable(name + QStringLiteral(" is cut on the left")));
+    }
+    for (int number = 1; number <= 6; ++number) {
+        QPushButton* button = w.command(number);
+        QStyleOptionButton option;
+        option.initFrom(button);
+        const QRect contents
+            = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        const QRect needed = button->fontMetrics().boundingRect(button->text());
+        QVERIFY2(needed.width() <= contents.width()
+                && button->fontMetrics().height() <= button->height(),
+            qPrintable(button->text() + QStringLiteral(" does not fit its button")));
+    }
 }
 
 KUZMERKA_TEST_MAIN(HiDpiTest)
