@@ -14,7 +14,6 @@ from PIL import Image, ImageChops
 
 import driver
 
-TWIPS_PER_PIXEL = 15
 COLUMNS = 7
 # A background no pixel of the window has, so the window stands out from the desktop.
 BACKGROUND = (0x20, 0x40, 0xA0)
@@ -27,15 +26,11 @@ panel-position=none
 """ % BACKGROUND
 
 
-def design(left, top, width, height):
-    return tuple(value // TWIPS_PER_PIXEL for value in (left, top, width, height))
-
-
-SCORE = design(3360, 720, 855, 495)
+SCORE = driver.design(3360, 720, 855, 495)
 
 
 def cup(column):
-    return design(720 + 960 * column, 1320, 615, 495)
+    return driver.design(720 + 960 * column, 1320, 615, 495)
 
 
 def dark(pixel):  # the cups' outlines, in the window-text colour
