@@ -1,7 +1,7 @@
 """The .deb that cpack builds from the build tree: lintian finds no error in it, it follows
-Debian's games layout and depends on the fonts and the libraries the binary needs, and the
-binary unpacked from it starts under Xvfb and shows its window with the icon and the class
-its desktop entry names.
+Debian's games layout, depends on the fonts and the libraries the binary needs, recommends
+Qt's Czech translations and its Wayland plugin, and the binary unpacked from it starts under
+Xvfb and shows its window with the icon and the class its desktop entry names.
 
 Usage: test_desktop_deb.py BUILD_DIR CPACK"""
 
@@ -18,6 +18,8 @@ from test_desktop_install import ICON_SIZES, program_app_id
 
 # dpkg-shlibdeps finds the libraries; the fonts are ours to name.
 REQUIRED_DEPENDS = ("fonts-liberation2", "fonts-dejavu-core", "libqt6widgets6", "libc6")
+# Czech dialog buttons, and the native Wayland platform plugin.
+REQUIRED_RECOMMENDS = ("qt6-translations-l10n", "qt6-wayland")
 
 
 def run(*command, cwd=None):
@@ -50,9 +52,12 @@ def check_control(package):
     field = lambda name: run("dpkg-deb", "--field", package, name).strip()
     driver.check(field("Section") == "games", "Section is %r" % field("Section"))
     driver.check(field("Maintainer"), "no Maintainer")
-    depends = [alternative.split()[0] for alternative in field("Depends").split(",")]
-    for name in REQUIRED_DEPENDS:
-        driver.check(name in depends, "Depends lacks %s: %r" % (name, depends))
+    for relation, required in (("Depends", REQUIRED_DEPENDS),
+                               ("Recommends", REQUIRED_RECOMMENDS)):
+        names = [alternative.split()[0] for alternative in field(relation).split(",")
+                 if alternative.strip()]
+        for name in required:
+            driver.check(name in names, "%s lacks %s: %r" % (relation, name, names))
 
 
 def check_contents(package, app_id):
