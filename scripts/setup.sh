@@ -26,15 +26,30 @@ ensure_packages() {
     done
     [ ${#missing[@]} -eq 0 ] && return 0
 
-    local sudo=()
-    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    # sudo starts its command with a clean environment, so the variable goes on sudo's own
+    # command line; as root the shell passes it on.
+    local as_root=()
+    if [ "$(id -u)" -ne 0 ]; then
+        if ! command -v sudo >/dev/null; then
+            {
+                echo "Missing Debian packages: ${missing[*]}"
+                echo "Neither root nor sudo here. Install them as root, then run this again:"
+                echo "    su -c 'apt-get update && apt-get install --no-install-recommends ${missing[*]}'"
+            } >&2
+            return 1
+        fi
+        as_root=(sudo DEBIAN_FRONTEND=noninteractive)
+    fi
     echo "Installing: ${missing[*]}"
-    "${sudo[@]}" apt-get update -q
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+    DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get update -q
+    DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-# Configures and builds one CMake preset.
+# Configures and builds one CMake preset: everything, or only the given targets.
 build_preset() {
-    cmake --preset "$1" >/dev/null
-    cmake --build --preset "$1"
+    local preset=$1 targets=()
+    shift
+    [ $# -eq 0 ] || targets=(--target "$@")
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset" "${targets[@]}"
 }
