@@ -4,7 +4,10 @@
 set -euo pipefail
 build=${1:?usage: check-tidy.sh BUILD_DIR}
 cd "$(dirname "$0")/.."
-mapfile -t sources < <(git ls-files -- '*.cpp')
+# From the tree, not from git, so that a source tarball is checked the same as a clone: every
+# one outside build/ and hidden directories.
+mapfile -t sources < <(find . -mindepth 1 \( -name '.*' -o -path ./build \) -prune -o \
+    -type f -name '*.cpp' -printf '%P\n' | LC_ALL=C sort)
 [ ${#sources[@]} -gt 0 ] || { echo "no sources found"; exit 1; }
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
