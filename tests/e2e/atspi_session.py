@@ -19,6 +19,7 @@ from gi.repository import Atspi, Gio, GLib  # noqa: E402
 
 BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 POLL = 0.02  # seconds between looks at the bus while waiting
+MAX_TABS = 20  # more than the window's controls: a walk that never arrives must end
 
 
 def wait_until(condition, what, timeout=10):
@@ -84,8 +85,9 @@ class Desktop:
 
     Use as a context manager; every process it starts ends with it, on every path."""
 
-    def __init__(self, binary):
+    def __init__(self, binary, window_manager=False):
         self.binary = binary
+        self.window_manager = window_manager
         self.processes = []
         self.home = None
         self.session = None
@@ -113,7 +115,8 @@ class Desktop:
                     XDG_RUNTIME_DIR=runtime)
 
         bus = self.spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile",
-                          "--print-address=1"], base, stdout=subprocess.PIPE, text=True)
+                          "--print-address=1"], base, stdout=subprocess.PIPE,
+                         stderr=subprocess.DEVNULL, text=True)
         self.bus_address = read_line(bus.stdout, "the session bus")
         base["DBUS_SESSION_BUS_ADDRESS"] = self.bus_address
 
@@ -148,7 +151,20 @@ class Desktop:
         self.session = driver.Session(self.binary).__enter__()
         self.env = dict(base, DISPLAY=self.session.display_name)
         self.session.env = self.env
+        if self.window_manager:
+            self.start_window_manager()
         self.events = Events()
+
+    def start_window_manager(self):
+        self.spawn(["openbox"], self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_until(lambda: "window id" in subprocess.run(
+            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env, capture_output=True,
+            text=True, timeout=10).stdout, "openbox managing the display")
+
+    def a11y_bus_address(self):
+        return self.dbus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
+                                   "GetAddress", None, GLib.VariantType("(s)"),
+                                   Gio.DBusCallFlags.NONE, 5000, None).unpack()[0]
 
     def spawn(self, command, env, **kwargs):
         process = start_group(command, env, **kwargs)
@@ -205,6 +221,31 @@ class Desktop:
     def focused(self):
         hits = [node for node in self.tree() if node.focused]
         return hits[0] if len(hits) == 1 else None
+
+    def wait_usable(self, role, name, usable=True, timeout=10):
+        return self.find("%s %r becoming %s" % (role, name, "enabled" if usable else "disabled"),
+                         timeout=timeout, role=role, name=name, enabled=usable,
+                         sensitive=usable)
+
+    def key(self, name):
+        self.session.xdotool("key", name)
+
+    def tab_to(self, test, what, after_key=lambda pressed: None):
+        """Tabs until the AT-SPI focus is on a control for which test holds; that control.
+
+        after_key(when the Tab was pressed) runs once the focus has moved on each Tab."""
+        for _ in range(MAX_TABS):
+            current = wait_until(self.focused, "some control having the focus")
+            if test(current):
+                return current
+            mark = self.events.mark()
+            pressed = time.monotonic()
+            self.key("Tab")
+            self.events.wait(mark, lambda event: event.type == "object:state-changed:focused"
+                             and event.detail1 == 1,
+                             "the focus moving on from %s on Tab" % current)
+            after_key(pressed)
+        raise driver.Failure("%d Tabs never brought the focus to %s" % (MAX_TABS, what))
 
     def __exit__(self, *exc):
         if self.session is not None:
@@ -304,6 +345,7 @@ class Events:
 
     KINDS = ("object:state-changed:showing", "object:state-changed:focused",
              "object:property-change:accessible-name", "object:state-changed:checked",
+             "object:state-changed:enabled",
              "window:activate")
 
     def __init__(self):

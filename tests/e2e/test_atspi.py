@@ -15,7 +15,6 @@ RESULTS = {"SPRÁVNĚ": 1, "ŠPATNĚ": -1}
 PROMPT = "Zadejte cheat (k dostání na e-mailu"
 SHOWS_TEXT_BOXES = "381"
 WRONG_CODE = "5O9"
-MAX_TABS = 20  # more than the window's controls: a walk that never arrives must end
 
 
 def score_text(score):
@@ -71,15 +70,9 @@ def button(desk, name):
     return desk.find("push button %r" % name, role="push button", name=name)
 
 
-def wait_usable(desk, role, name, usable_now=True, timeout=10):
-    return desk.find("%s %r becoming %s" % (role, name, "enabled" if usable_now else "disabled"),
-                     timeout=timeout, role=role, name=name, enabled=usable_now,
-                     sensitive=usable_now)
-
-
 def wait_options(desk):
     for name in OPTIONS:
-        wait_usable(desk, "radio button", name)
+        desk.wait_usable("radio button", name)
 
 
 def check_outcome(desk, mark, score):
@@ -114,7 +107,7 @@ def check_outcome(desk, mark, score):
     driver.check(scores == [str(new_score)],
                  "after Vyhodnoť the score labels show %s, not %d" % (scores, new_score))
 
-    wait_usable(desk, "push button", "Start")
+    desk.wait_usable("push button", "Start")
     events.wait(mark, lambda event: event.type == "object:state-changed:focused"
                 and event.detail1 == 1 and event.name == "Start",
                 "the focus moving to Start after Vyhodnoť")
@@ -125,11 +118,11 @@ def check_outcome(desk, mark, score):
 
 def turn_by_actions(desk, score, pick="Pozice 4"):
     button(desk, "Start").do("Press")
-    wait_usable(desk, "push button", "Stop")
+    desk.wait_usable("push button", "Stop")
     button(desk, "Stop").do("Press")
     wait_options(desk)
-    wait_usable(desk, "push button", "Start", usable_now=False)
-    wait_usable(desk, "push button", "Vyhodnoť", usable_now=False)
+    desk.wait_usable("push button", "Start", usable=False)
+    desk.wait_usable("push button", "Vyhodnoť", usable=False)
 
     option = desk.find("radio button %r" % pick, role="radio button", name=pick)
     driver.check("Toggle" in option.actions(),
@@ -137,50 +130,36 @@ def turn_by_actions(desk, score, pick="Pozice 4"):
     option.do("Toggle")
     desk.find("radio button %r checked by its Toggle action" % pick, role="radio button",
               name=pick, checked=True)
-    evaluate = wait_usable(desk, "push button", "Vyhodnoť")
+    evaluate = desk.wait_usable("push button", "Vyhodnoť")
 
     mark = desk.events.mark()
     evaluate.do("Press")
     return check_outcome(desk, mark, score)
 
 
-def focus_on(desk, test, what):
-    """Tabs until the AT-SPI focus is on a control for which test holds; that control."""
-    for _ in range(MAX_TABS):
-        current = atspi_session.wait_until(desk.focused, "some control having the focus")
-        if test(current):
-            return current
-        mark = desk.events.mark()
-        desk.session.xdotool("key", "Tab")
-        desk.events.wait(mark, lambda event: event.type == "object:state-changed:focused"
-                         and event.detail1 == 1,
-                         "the focus moving on from %s on Tab" % current)
-    raise driver.Failure("%d Tabs never brought the focus to %s" % (MAX_TABS, what))
-
-
 def space_on(desk, name):
-    focus_on(desk, lambda node: node.name == name, name)
-    desk.session.xdotool("key", "space")
+    desk.tab_to(lambda node: node.name == name, name)
+    desk.key("space")
 
 
 def turn_by_keyboard(desk, score):
     # A desktop's window manager gives the window the focus; a bare server does not.
     desk.session.xdotool("windowfocus", "--sync", str(desk.session.window))
     space_on(desk, "Start")
-    wait_usable(desk, "push button", "Stop")
+    desk.wait_usable("push button", "Stop")
     space_on(desk, "Stop")
     wait_options(desk)
 
-    option = focus_on(desk, lambda node: node.role == "radio button" and node.name in OPTIONS,
+    option = desk.tab_to(lambda node: node.role == "radio button" and node.name in OPTIONS,
                       "an option")
-    desk.session.xdotool("key", "space")
+    desk.key("space")
     desk.find("radio button %r checked by Space" % option.name, role="radio button",
               name=option.name, checked=True)
-    wait_usable(desk, "push button", "Vyhodnoť")
+    desk.wait_usable("push button", "Vyhodnoť")
 
-    focus_on(desk, lambda node: node.name == "Vyhodnoť", "Vyhodnoť")
+    desk.tab_to(lambda node: node.name == "Vyhodnoť", "Vyhodnoť")
     mark = desk.events.mark()
-    desk.session.xdotool("key", "space")
+    desk.key("space")
     return check_outcome(desk, mark, score)
 
 

@@ -1,0 +1,266 @@
+"""The Orca screen reader with the real binary under openbox: a keyboard turn played while Orca
+runs, and what Orca says, read from its debug log: after "Vyhodnoť" the result and the new
+score must be spoken with no move by the player."""
+
+import contextlib
+import fcntl
+import os
+import re
+import signal
+import subprocess
+import tempfile
+import threading
+import time
+
+import atspi_session
+import driver
+from atspi_session import Desktop, Gio, GLib
+
+RESULTS = ("SPRÁVNĚ", "ŠPATNĚ")
+OPTIONS = tuple("Pozice %d" % column for column in range(1, 8))
+# Orca answers each event with a burst of calls to the game, then speaks. A burst's calls come
+# milliseconds apart even on a busy machine; this much silence after one means Orca has done
+# with the event. It is the one settle time here, spent once per step.
+QUIET = 1.0
+ORCA_REACTS = 30  # seconds for Orca to start and finish answering one step
+# "SPEECH OUTPUT: 'Start push button.'{'established': False}", the voice's settings optional.
+SPEECH = re.compile(r"SPEECH OUTPUT: '(.*)'\s?(?:\{[^{}]*\})?$")
+
+
+@contextlib.contextmanager
+def only_orca_of_this_user():
+    """Orca quits when another process named orca runs for the same user: runs of this test
+    take turns, and any other Orca is a clear failure, not a silent one."""
+    path = os.path.join(tempfile.gettempdir(), "kuzmerka-orca-%d.lock" % os.getuid())
+    with open(path, "a") as lock:
+        deadline = time.monotonic() + 120
+        while True:
+            try:
+                fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                break
+            except BlockingIOError:
+                if time.monotonic() > deadline:
+                    raise driver.Failure("another run of this test held %s for 120 s" % path)
+                time.sleep(0.2)
+        others = orcas()
+        driver.check(not others, "Orca already runs for this user (pids %s); it would make "
+                     "the test's Orca quit at start" % others)
+        yield
+
+
+def orcas():
+    found = subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "orca"],
+                           capture_output=True, text=True)
+    return found.stdout.split()
+
+
+class Orca:
+    """Orca on the session's buses, and a monitor of what it sends on the AT-SPI bus."""
+
+    def __init__(self, desk):
+        self.desk = desk
+        self.prefs = os.path.join(desk.home, "orca-prefs")
+        os.mkdir(self.prefs)
+        self.log_path = os.path.join(desk.home, "orca-debug.out")
+        self.process = desk.spawn(
+            ["orca", "-d", "speech", "-d", "braille", "-u", self.prefs,
+             "--debug-file", self.log_path], desk.env,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.bus = Gio.DBusConnection.new_for_address_sync(
+            desk.a11y_bus_address(),
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+            | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        self.heard = []  # when each message from Orca went by
+        self.lock = threading.Lock()
+        self.names = atspi_session.wait_until(
+            self.connections, "Orca (pid %d) connecting to the AT-SPI bus"
+            % self.process.pid, timeout=ORCA_REACTS)
+        atspi_session.wait_until(self.listening,
+                                 "Orca registering for focus and window events",
+                                 timeout=ORCA_REACTS)
+        self.monitor()
+
+    def call(self, method, args, path="/org/freedesktop/DBus", interface="org.freedesktop.DBus",
+             destination="org.freedesktop.DBus", bus=None):
+        return (bus or self.bus).call_sync(destination, path, interface, method, args, None,
+                                           Gio.DBusCallFlags.NONE, 5000, None).unpack()
+
+    def connections(self):
+        driver.check(self.process.poll() is None,
+                     "Orca ended at start with status %s" % self.process.returncode)
+        names = []
+        for name in self.call("ListNames", None)[0]:
+            if not name.startswith(":"):
+                continue
+            try:
+                pid = self.call("GetConnectionUnixProcessID", GLib.Variant("(s)", (name,)))[0]
+            except GLib.Error:
+                continue
+            if pid == self.process.pid:
+                names.append(name)
+        return names
+
+    def listening(self):
+        driver.check(self.process.poll() is None,
+                     "Orca ended at start with status %s" % self.process.returncode)
+        registered = self.call("GetRegisteredEvents", None, path="/org/a11y/atspi/registry",
+                               interface="org.a11y.atspi.Registry",
+                               destination="org.a11y.atspi.Registry")[0]
+        # The registry keeps them as "Object:StateChanged:Focused", "Window:Activate:".
+        kinds = {kind.lower() for name, kind in registered if name in self.names}
+        return {"object:statechanged:focused", "window:activate:"} <= kinds
+
+    def monitor(self):
+        """Hears every message Orca sends on the AT-SPI bus, on a connection of its own."""
+        self.monitor_bus = Gio.DBusConnection.new_for_address_sync(
+            self.desk.a11y_bus_address(),
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+            | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+
+        def heard(connection, message, incoming):
+            if incoming and message.get_sender() in self.names:
+                with self.lock:
+                    self.heard.append(time.monotonic())
+                return None  # a monitor must never answer what it overhears
+            return message
+
+        self.monitor_bus.add_filter(heard)
+        self.call("BecomeMonitor", GLib.Variant("(asu)", (
+            ["sender='%s'" % name for name in self.names], 0)),
+            interface="org.freedesktop.DBus.Monitoring", bus=self.monitor_bus)
+
+    def settle(self, since, what, quiet=True):
+        """Waits until Orca has reacted to what happened at since and has gone quiet.
+
+        While the ball hops Orca never goes quiet (each hop is an event it looks at), so
+        then only its reaction is waited for."""
+        def settled():
+            driver.check(self.process.poll() is None,
+                         "Orca ended with status %s while %s" % (self.process.returncode, what))
+            with self.lock:
+                after = [moment for moment in self.heard if moment >= since]
+            return after and (not quiet or time.monotonic() - after[-1] >= QUIET)
+        atspi_session.wait_until(settled, "Orca answering %s%s" % (
+            what, " and going quiet for %g s" % QUIET if quiet else ""), timeout=ORCA_REACTS)
+
+    def end(self):
+        """Ends Orca as a session does, and what it said, in order."""
+        driver.check(self.process.poll() is None,
+                     "Orca ended early with status %s" % self.process.returncode)
+        self.process.send_signal(signal.SIGTERM)
+        try:
+            self.process.wait(ORCA_REACTS)
+        except subprocess.TimeoutExpired:
+            raise driver.Failure("Orca did not end within %d s of SIGTERM" % ORCA_REACTS)
+        with open(self.log_path, encoding="utf-8", errors="replace") as log:
+            return [match.group(1) for match in (SPEECH.search(line.rstrip("\n"))
+                                                 for line in log) if match]
+
+
+def step(desk, orca, key, test, what, hopping=False):
+    """Presses key, waits for the game's event that test picks and for Orca to answer it."""
+    since = time.monotonic()
+    mark = desk.events.mark()
+    desk.key(key)
+    event = desk.events.wait(mark, test, what)
+    orca.settle(since, what, quiet=not hopping)
+    return event
+
+
+def focused_on(name):
+    return lambda event: (event.type == "object:state-changed:focused" and event.detail1 == 1
+                          and event.name == name)
+
+
+def tab_and_press(desk, orca, test, what, pressed, pressed_what, hopping=False,
+                  hopping_after=False):
+    desk.tab_to(test, what, after_key=lambda at: orca.settle(at, "Tab", quiet=not hopping))
+    return step(desk, orca, "space", pressed, pressed_what, hopping=hopping_after)
+
+
+def keyboard_turn(desk, orca):
+    """A turn by Tab and Space; the result shown and the score label's new name."""
+    tab_and_press(desk, orca, lambda node: node.name == "Start", "Start",
+                  lambda event: event.type == "object:state-changed:enabled"
+                  and event.detail1 == 1 and event.name == "Stop",
+                  "Stop enabled after Start", hopping_after=True)
+    tab_and_press(desk, orca, lambda node: node.name == "Stop", "Stop",
+                  lambda event: event.type == "object:state-changed:enabled"
+                  and event.detail1 == 1 and event.name in OPTIONS,
+                  "the options enabled after Stop", hopping=True)
+    desk.wait_usable("radio button", OPTIONS[-1])
+    tab_and_press(desk, orca, lambda node: node.name in OPTIONS, "an option",
+                  lambda event: event.type == "object:state-changed:checked"
+                  and event.detail1 == 1, "an option checked by Space")
+    desk.wait_usable("push button", "Vyhodnoť")
+    desk.tab_to(lambda node: node.name == "Vyhodnoť", "Vyhodnoť",
+                after_key=lambda pressed: orca.settle(pressed, "Tab"))
+
+    since = time.monotonic()
+    mark = desk.events.mark()
+    desk.key("space")
+    shown = desk.events.wait(mark, lambda event: event.type == "object:state-changed:showing"
+                             and event.detail1 == 1 and event.name in RESULTS,
+                             "the result showing after Vyhodnoť")
+    renamed = desk.events.wait(mark, lambda event:
+                               event.type == "object:property-change:accessible-name"
+                               and event.role == "label", "the score label's name changing")
+    orca.settle(since, "Vyhodnoť")
+    return shown.name, renamed.name
+
+
+def game_window(desk):
+    found = atspi_session.wait_until(
+        lambda: desk.session.xdotool("search", "--all", "--onlyvisible", "--pid",
+                                     str(desk.pid), "--name", "^Kuzmerka$",
+                                     check_status=False).split(),
+        "the game's window mapping")
+    driver.check(len(found) == 1, "the game has %d visible windows titled Kuzmerka" % len(found))
+    return found[0]
+
+
+def check_spoken(utterances, result, score):
+    pressed = [index for index, said in enumerate(utterances) if "Vyhodnoť" in said]
+    driver.check(pressed, "Orca never said 'Vyhodnoť'")
+    after = utterances[pressed[-1] + 1:]
+    results = [found for said in after for found in RESULTS if found in said]
+    driver.check(results == [result], "after 'Vyhodnoť' Orca said %s: results %s, where the "
+                 "game showed %r" % (after, results, result))
+    score_said = re.compile(r"\bBody: %s\b" % re.escape(score))
+    driver.check(any(score_said.search(said) for said in after),
+                 "after 'Vyhodnoť' Orca said %s, not the score 'Body: %s'" % (after, score))
+
+
+def activate_and_play(desk, orca):
+    since = time.monotonic()
+    desk.start_game()
+    window = game_window(desk)
+    desk.session.xdotool("windowactivate", "--sync", window)
+    desk.events.wait(0, focused_on("Start"), "the focus on Start once the window is active")
+    orca.settle(since, "the game's window becoming active")
+    return keyboard_turn(desk, orca)
+
+
+def test(binary):
+    with only_orca_of_this_user(), Desktop(binary, window_manager=True) as desk:
+        orca = Orca(desk)
+        try:
+            result, new_score = activate_and_play(desk, orca)
+        except driver.Failure:
+            if orca.process.poll() is None:
+                print("Orca said, up to the failure:")
+                for said in orca.end():
+                    print("  " + said)
+            raise
+        score = re.fullmatch(r"(?:Body: )?(-?\d+|MAX)", new_score)
+        driver.check(score, "the score label is named %r after the turn" % new_score)
+        utterances = orca.end()
+        print("Orca said, from the game's start through one turn:")
+        for said in utterances:
+            print("  " + said)
+        check_spoken(utterances, result, score.group(1))
+        driver.check(desk.session.running(), "the game ended while Orca ran")
+
+
+if __name__ == "__main__":
+    driver.main(test)
