@@ -199,8 +199,8 @@ private slots:
         const Shown before = shown(game.window);
         const Values valuesBefore = values(game.window);
 
-        if (answered)
-            game.platform.answers = {std::string(answer.constData(), answer.size())};
+        // Cancel answers "", as the real box does.
+        game.platform.answers = {answered ? std::string(answer.constData(), answer.size()) : ""};
         click(game.window.command(5));
 
         QCOMPARE(game.platform.prompts.size(), 1u);
@@ -233,6 +233,21 @@ private slots:
         }
         QCOMPARE(values(game.window), valuesBefore);
         QCOMPARE(game.platform.ends, 0);
+    }
+
+    // What every test here relies on: a Cheat the test did not answer fails it, and the game
+    // takes it as Cancel.
+    void unansweredCheatFailsTheTest()
+    {
+        GameWindow game;
+        QEXPECT_FAIL("", "the input box asks for an answer the test did not script", Continue);
+        click(game.window.command(5));
+        // True either way, so that a call that did not fail shows as XPASS.
+        QCOMPARE(game.platform.prompts.size(), 1u);
+        QCOMPARE(game.platform.faults.size(), 1u);
+        QCOMPARE(QString::fromStdString(game.platform.faults.front()),
+            QStringLiteral("unscripted cheat answer: the test scripted too few input box answers"));
+        QCOMPARE(game.platform.criticalBoxes.size(), 1u);
     }
 
     // The position boxes give away the pick and the ball's column as they were last set.
