@@ -179,7 +179,7 @@ void WindowTest::tabOrderFollowsTheTabIndices()
 void WindowTest::startHasTheFocus()
 {
     GameWindow game;
-    QVERIFY(QTest::qWaitForWindowActive(&game.window));
+    game.waitUntilActive();
     QCOMPARE(QApplication::focusWidget(), game.window.command(1));
 }
 

@@ -7,6 +7,8 @@
 #include "turns.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QInputDialog>
 #include <QLabel>
@@ -14,6 +16,7 @@
 #include <QMessageBox>
 #include <QObject>
 
+#include <memory>
 #include <vector>
 
 using namespace kuzmerka;
@@ -22,23 +25,74 @@ using namespace kuzmerka::testing;
 namespace {
 
 constexpr int modalPollMs = 10;
-constexpr int modalPollTries = 500;
+constexpr int modalTimeoutMs = 5000;
 constexpr int ticksToWatch = 2;
 constexpr int wholePicturePixels = 5100 / 15;
 
-// Calls handle with the modal dialog of type Dialog as soon as it is up. The dialog opens
-// inside the click the test is about to make, so this polls from the event loop; context
-// going away cancels the polling, so a dialog that never came cannot leak into a later test.
-template <typename Dialog, typename Handle>
-void whenModal(QObject* context, Handle handle, int triesLeft = modalPollTries)
+constexpr const char* inputBoxName = "the Cheat input box";
+constexpr const char* errorBoxName = "the Cheat! error box";
+
+// A dialog a test waits for: it came up and was handed to the test, or the wait ran out.
+struct ModalWait {
+    bool handled = false;
+    bool timedOut = false;
+};
+
+// Closes the modal widget that is up, and every one that comes up while context lives: once
+// the test has lost track of its dialogs, no nested event loop may keep the click, and with it
+// the executable, waiting.
+void closeModals(QObject* context)
 {
-    QTimer::singleShot(modalPollMs, context, [context, handle, triesLeft] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
+    QTimer::singleShot(modalPollMs, context, [context] { closeModals(context); });
+}
+
+template <typename Dialog, typename Handle>
+void pollModal(QObject* context, const char* name, Handle handle,
+    const std::shared_ptr<ModalWait>& wait, QDeadlineTimer deadline)
+{
+    QTimer::singleShot(modalPollMs, context, [context, name, handle, wait, deadline] {
         auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-        if (dialog && dialog->isVisible())
+        if (dialog && dialog->isVisible()) {
+            wait->handled = true;
             handle(dialog);
-        else if (triesLeft > 0)
-            whenModal<Dialog>(context, handle, triesLeft - 1);
+        } else if (deadline.hasExpired()) {
+            wait->timedOut = true;
+            // From inside the click's event loop, where QFAIL cannot end the test function.
+            QTest::qFail(qPrintable(QStringLiteral("%1 did not open within %2 s")
+                                        .arg(QLatin1String(name))
+                                        .arg(modalTimeoutMs / 1000)),
+                __FILE__, __LINE__);
+            closeModals(context);
+        } else {
+            pollModal<Dialog>(context, name, handle, wait, deadline);
+        }
     });
+}
+
+// Calls handle with the modal dialog of type Dialog, named name in a failure, as soon as it is
+// up. The dialog opens inside the click the test is about to make, so this polls from the
+// event loop; context going away cancels the polling, so a dialog that never came cannot leak
+// into a later test.
+template <typename Dialog, typename Handle>
+std::shared_ptr<const ModalWait> whenModal(QObject* context, const char* name, Handle handle)
+{
+    auto wait = std::make_shared<ModalWait>();
+    pollModal<Dialog>(context, name, handle, wait, QDeadlineTimer(modalTimeoutMs));
+    return wait;
+}
+
+// After the click that should have opened the dialog: whether the test got it. A dialog that
+// never came has failed the test, by name, when its wait ran out.
+[[nodiscard]] bool opened(const ModalWait& wait)
+{
+    return QTest::qWaitFor([&wait] { return wait.handled || wait.timedOut; }, 2 * modalTimeoutMs)
+        && wait.handled;
 }
 
 void type(QWidget* widget, const QString& text)
@@ -58,9 +112,10 @@ struct SeenInputBox {
 };
 
 // Reads the input box, types text into its field and closes it with OK or Cancel.
-void answerInputBox(QObject* context, SeenInputBox& seen, const QString& text, bool accept)
+std::shared_ptr<const ModalWait> answerInputBox(
+    QObject* context, SeenInputBox& seen, const QString& text, bool accept)
 {
-    whenModal<QInputDialog>(context, [&seen, text, accept](QInputDialog* box) {
+    return whenModal<QInputDialog>(context, inputBoxName, [&seen, text, accept](QInputDialog* box) {
         seen.title = box->windowTitle();
         seen.prompt = box->labelText();
         seen.modal = box->isModal();
@@ -89,9 +144,9 @@ struct SeenMessageBox {
     QMessageBox::StandardButton button = QMessageBox::NoButton;
 };
 
-void acknowledgeMessageBox(QObject* context, SeenMessageBox& seen)
+std::shared_ptr<const ModalWait> acknowledgeErrorBox(QObject* context, SeenMessageBox& seen)
 {
-    whenModal<QMessageBox>(context, [&seen](QMessageBox* box) {
+    return whenModal<QMessageBox>(context, errorBoxName, [&seen](QMessageBox* box) {
         seen.title = box->windowTitle();
         seen.text = box->text();
         seen.icon = box->icon();
@@ -124,8 +179,9 @@ private slots:
         GameWindow game;
         game.platform.realDialogs = true;
         SeenInputBox seen;
-        answerInputBox(&game.window, seen, QStringLiteral("40404"), true);
+        const auto input = answerInputBox(&game.window, seen, QStringLiteral("40404"), true);
         click(game.window.command(5));
+        QVERIFY(opened(*input));
 
         QCOMPARE(seen.title, QStringLiteral("Cheat"));
         QCOMPARE(
@@ -159,9 +215,11 @@ private slots:
         game.platform.realDialogs = true;
         SeenInputBox input;
         SeenMessageBox error;
-        answerInputBox(&game.window, input, text, accept);
-        acknowledgeMessageBox(&game.window, error);
+        const auto inputBox = answerInputBox(&game.window, input, text, accept);
+        const auto errorBox = acknowledgeErrorBox(&game.window, error);
         click(game.window.command(5));
+        QVERIFY(opened(*inputBox));
+        QVERIFY(opened(*errorBox));
 
         QCOMPARE(input.typed, text);
         QCOMPARE(error.title, QStringLiteral("Cheat!"));
@@ -185,8 +243,8 @@ private slots:
         GameWindow game;
         game.platform.realDialogs = true;
         const auto hopColumn = [](std::size_t tick) { return int(tick * 3 % columnCount); };
-        for (int i = 0; i < scriptedTickCount; ++i)
-            game.platform.randoms.push_back(randomFor(hopColumn(std::size_t(i))));
+        for (std::size_t i = 0; i < scriptedTickCount; ++i)
+            game.platform.randoms.push_back(randomFor(hopColumn(i)));
         connect(&game.window.timer(), &QTimer::timeout, &game.window,
             [&] { ballAtTick.push_back(game.window.game().module().BallPosition); });
 
@@ -198,22 +256,24 @@ private slots:
             (void)QTest::qWaitFor([&] { return ballAtTick.size() >= first + ticksToWatch; });
             count = ballAtTick.size() - first;
         };
-        bool inputBoxShown = false;
-        whenModal<QInputDialog>(&game.window, [&](QInputDialog* box) {
-            inputBoxShown = true;
-            watchTicks(ticksInInputBox);
-            whenModal<QMessageBox>(&game.window, [&](QMessageBox* error) {
-                watchTicks(ticksInErrorBox);
-                error->accept();
-            });
-            box->reject();
-        });
+        std::shared_ptr<const ModalWait> errorBox;
+        const auto inputBox
+            = whenModal<QInputDialog>(&game.window, inputBoxName, [&](QInputDialog* box) {
+                  watchTicks(ticksInInputBox);
+                  errorBox
+                      = whenModal<QMessageBox>(&game.window, errorBoxName, [&](QMessageBox* error) {
+                            watchTicks(ticksInErrorBox);
+                            error->accept();
+                        });
+                  box->reject();
+              });
 
         click(game.window.command(1)); // Start
         QVERIFY(QTest::qWaitFor([&] { return !ballAtTick.empty(); }));
         click(game.window.command(5));
 
-        QVERIFY(inputBoxShown);
+        QVERIFY(opened(*inputBox));
+        QVERIFY(errorBox && opened(*errorBox));
         QVERIFY(ticksInInputBox >= ticksToWatch);
         QVERIFY(ticksInErrorBox >= ticksToWatch);
         QCOMPARE(game.platform.criticalBoxes.size(), 1u);

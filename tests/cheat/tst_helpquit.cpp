@@ -190,7 +190,7 @@ private slots:
 
         // Events that were already on their way when the program ended.
         const GameState atEnd = gameState(game.window);
-        game.platform.randoms.assign(scriptedTickCount, randomFor(ballColumn + 1));
+        drawAlways(game.platform, randomFor(ballColumn + 1));
         for (int n : {1, 2, 4, 6, 3})
             game.window.command(n)->click();
         game.window.option(ballColumn)->click();
@@ -198,7 +198,7 @@ private slots:
         QTest::qWait(3 * hopIntervalMs);
 
         QVERIFY(gameState(game.window) == atEnd);
-        QCOMPARE(game.platform.randoms.size(), std::size_t(scriptedTickCount));
+        QCOMPARE(game.platform.randoms.size(), scriptedTickCount);
         QVERIFY(!game.window.timer().isActive());
         QCOMPARE(game.platform.ends, 1);
     }

@@ -2,6 +2,7 @@
 // about the controls, and the game played with Tab, Space and the arrow keys.
 #include "gamewindow.h"
 #include "testmain.h"
+#include "turns.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -10,14 +11,11 @@
 #include <QRadioButton>
 
 using namespace kuzmerka;
-using kuzmerka::testing::click;
-using kuzmerka::testing::GameWindow;
+using namespace kuzmerka::testing;
 
 namespace {
 
 constexpr int ballColumn = 4;
-constexpr int scriptedTicks = 1000; // more than any test lets the timer tick
-constexpr int tickTimeoutMs = 5000;
 
 QAccessibleInterface* accessible(QObject* object)
 {
@@ -44,9 +42,8 @@ void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 struct KeyboardGame : GameWindow {
     KeyboardGame()
     {
-        platform.randoms.assign(scriptedTicks, testing::randomFor(ballColumn));
-        if (!QTest::qWaitForWindowActive(&window))
-            qWarning("the game window did not become active");
+        drawAlways(platform, randomFor(ballColumn));
+        waitUntilActive();
     }
 
     bool waitForBall()
@@ -132,11 +129,7 @@ void DesktopTest::scoreAndResultAreReadOut()
     QCOMPARE(accessible(w.label(1))->text(QAccessible::Description), QStringLiteral("Body"));
     QVERIFY(accessible(w.label(3))->state().invisible);
 
-    // A turn without a tick: the ball stays in the column where the game put it at start.
-    click(w.command(1));
-    click(w.command(2));
-    click(w.option(w.game().module().BallPosition));
-    click(w.command(4));
+    playTurnWithoutTick(game, true);
 
     QCOMPARE(nameOf(w.label(1)), QStringLiteral("1"));
     QCOMPARE(nameOf(w.label(3)), QStringLiteral("SPRÁVNĚ"));

@@ -20,8 +20,18 @@ struct GameWindow {
         window.load();
         window.show();
         window.activateWindow();
+        // A constructor cannot QVERIFY; qFail marks the running test failed all the same.
         if (!QTest::qWaitForWindowExposed(&window))
-            qWarning("the game window was not exposed");
+            QTest::qFail("set-up: the game window was not exposed, so no click or grab reaches it",
+                __FILE__, __LINE__);
+    }
+
+    // For the keyboard, which reaches only the active window.
+    void waitUntilActive()
+    {
+        if (!QTest::qWaitForWindowActive(&window))
+            QTest::qFail("set-up: the game window did not become active, so no key reaches it",
+                __FILE__, __LINE__);
     }
 };
 

@@ -5,23 +5,20 @@
 #include "qtplatform.h"
 #include "shape.h"
 #include "testmain.h"
+#include "turns.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QObject>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSignalSpy>
 
 #include <array>
 #include <cmath>
 #include <limits>
 
 using namespace kuzmerka;
-using kuzmerka::testing::click;
-using kuzmerka::testing::GameWindow;
-using kuzmerka::testing::randomFor;
-using kuzmerka::testing::ScriptedPlatform;
+using namespace kuzmerka::testing;
 
 namespace {
 
@@ -29,35 +26,9 @@ constexpr int noColumn = -1;
 constexpr int severalColumns = -2;
 constexpr int highlightedBorderWidth = 3;
 constexpr int plainBorderWidth = 1;
-constexpr int tickTimeoutMs = 5000;
 constexpr int pixelsPerPoint = 17;
 constexpr float twipsPerPoint = 255;
-constexpr std::size_t scriptedTicks = 10000; // more than any test lets the timer tick
 const float largestBelowOne = std::nextafter(1.0f, 0.0f);
-
-// From now on every tick draws this column.
-void drawAlways(ScriptedPlatform& platform, float random)
-{
-    platform.randoms.assign(scriptedTicks, random);
-}
-
-// Lets the real timer tick once; the window has handled the tick when this returns.
-bool waitForTick(const Form1Window& w)
-{
-    QSignalSpy ticks(&w.timer(), &QTimer::timeout);
-    return ticks.wait(tickTimeoutMs);
-}
-
-// A whole turn without a tick in it: the ball stays where it stood, so whether the pick is
-// right is known before it is made.
-void playTurn(Form1Window& w, bool right)
-{
-    click(w.command(1));
-    click(w.command(2));
-    const int ball = w.game().module().BallPosition;
-    click(w.option(right ? ball : (ball + 1) % columnCount));
-    click(w.command(4));
-}
 
 // The only one of the columns for which the widget test holds, noColumn or severalColumns.
 template <typename Widget, typename Test>
@@ -121,10 +92,9 @@ bool reach(GameWindow& game, State state)
         click(w.command(4));
         return true;
     case State::Hopping:
-        click(w.command(1));
-        return waitForTick(w);
+        return hopTo(game, hoppingColumn);
     case State::Stopped:
-        if (!reach(game, State::Hopping))
+        if (!hopTo(game, hoppingColumn))
             return false;
         click(w.command(2));
         return true;
@@ -135,14 +105,14 @@ bool reach(GameWindow& game, State state)
         return true;
     case State::PickedAt19:
         for (int turn = 1; turn < maxScore; ++turn)
-            playTurn(w, true);
+            playTurnWithoutTick(game, true);
         click(w.command(1));
         click(w.command(2));
         click(w.option(w.game().module().BallPosition));
         return true;
     case State::Finished:
         for (int turn = 0; turn < maxScore; ++turn)
-            playTurn(w, true);
+            playTurnWithoutTick(game, true);
         return true;
     }
     return false;
@@ -268,6 +238,7 @@ private slots:
     void scoring();
     void secondPickOfATurnCounts_data();
     void secondPickOfATurnCounts();
+    void unscriptedTickFailsTheTest();
     void columnForAnyNumber_data();
     void columnForAnyNumber();
     void unitFromBitsStaysBelowOne_data();
@@ -454,7 +425,7 @@ void TurnTest::scoring()
             QVERIFY(
                 !w.label(6)->isVisible() && !w.label(7)->isVisible() && !w.label(8)->isVisible());
         } else {
-            playTurn(w, turn == QLatin1Char('R'));
+            playTurnWithoutTick(game, turn == QLatin1Char('R'));
         }
     }
 
@@ -489,9 +460,7 @@ void TurnTest::secondPickOfATurnCounts()
 
     GameWindow game;
     Form1Window& w = game.window;
-    drawAlways(game.platform, randomFor(4));
-    click(w.command(1));
-    QVERIFY(waitForTick(w));
+    QVERIFY(hopTo(game, 4));
     click(w.command(2));
     click(w.option(firstPick));
     QCOMPARE(w.text(1)->text(), QString::number(firstPick));
@@ -500,6 +469,21 @@ void TurnTest::secondPickOfATurnCounts()
     click(w.command(4));
     QCOMPARE(w.label(1)->text(), caption);
     QCOMPARE(observe(w).selected, secondPick);
+}
+
+// What every test here relies on: a tick the test did not script fails it, once, and puts the
+// ball in the first column instead of a random one.
+void TurnTest::unscriptedTickFailsTheTest()
+{
+    GameWindow game;
+    click(game.window.command(1));
+    QEXPECT_FAIL("", "the tick draws a number the test did not script", Continue);
+    QVERIFY(waitForTick(game.window));
+    QVERIFY(waitForTick(game.window)); // a second such tick is not reported again
+    QCOMPARE(game.platform.faults.size(), 1u);
+    QCOMPARE(QString::fromStdString(game.platform.faults.front()),
+        QStringLiteral("unscripted random number: the test scripted too few ticks"));
+    QCOMPARE(game.window.game().module().BallPosition, 0);
 }
 
 void TurnTest::columnForAnyNumber_data()
@@ -558,8 +542,9 @@ void TurnTest::realGeneratorFillsEveryColumnEvenly()
     constexpr int fewest = 9'000;
     constexpr int most = 11'000;
 
-    QtPlatform platform;
-    Form1 game(platform, testing::testContactAddress);
+    ScriptedPlatform platform;
+    platform.realGenerator = true; // a broken opt-in would put every draw in one column
+    Form1 game(platform, testContactAddress);
     game.load();
     game.start();
     std::array<int, columnCount> counts{};
@@ -572,6 +557,7 @@ void TurnTest::realGeneratorFillsEveryColumnEvenly()
             qPrintable(
                 QStringLiteral("column %1 came up %2 times").arg(column).arg(counts[column])));
     }
+    QVERIFY(platform.faults.empty());
 }
 
 KUZMERKA_TEST_MAIN(TurnTest)
