@@ -19,10 +19,11 @@ from gi.repository import Atspi, Gio, GLib  # noqa: E402
 
 BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 POLL = 0.02  # seconds between looks at the bus while waiting
+WAIT = 20  # seconds for the game to answer a step; ample on a loaded two-core machine
 MAX_TABS = 20  # more than the window's controls: a walk that never arrives must end
 
 
-def wait_until(condition, what, timeout=10):
+def wait_until(condition, what, timeout=WAIT):
     """condition()'s first true value, pumping the client's events meanwhile; fails naming
     what did not happen."""
     deadline = time.monotonic() + timeout
@@ -184,7 +185,7 @@ class Desktop:
         self.pid = self.session.game.pid
         wait_until(self.application,
                    "the game (pid %d) joining the AT-SPI bus with its window" % self.pid,
-                   timeout=20)
+                   timeout=40)
 
     def application(self):
         """The game's application on the bus, found by process id, with its window in it."""
@@ -209,7 +210,7 @@ class Desktop:
         walk(self.app(), 0, nodes)
         return nodes
 
-    def find(self, what, timeout=10, **match):
+    def find(self, what, timeout=WAIT, **match):
         """The one node of a fresh walk matching role, name, …, waiting until there is one."""
         def found():
             hits = [node for node in self.tree() if node.matches(**match)]
@@ -222,7 +223,7 @@ class Desktop:
         hits = [node for node in self.tree() if node.focused]
         return hits[0] if len(hits) == 1 else None
 
-    def wait_usable(self, role, name, usable=True, timeout=10):
+    def wait_usable(self, role, name, usable=True, timeout=WAIT):
         return self.find("%s %r becoming %s" % (role, name, "enabled" if usable else "disabled"),
                          timeout=timeout, role=role, name=name, enabled=usable,
                          sensitive=usable)
@@ -362,7 +363,7 @@ class Events:
         pump()
         return self.seen[mark:]
 
-    def wait(self, mark, test, what, timeout=10):
+    def wait(self, mark, test, what, timeout=WAIT):
         """The first event after mark for which test holds."""
         def found():
             for event in self.since(mark):

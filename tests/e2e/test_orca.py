@@ -22,7 +22,8 @@ OPTIONS = tuple("Pozice %d" % column for column in range(1, 8))
 # milliseconds apart even on a busy machine; this much silence after one means Orca has done
 # with the event. It is the one settle time here, spent once per step.
 QUIET = 1.0
-ORCA_REACTS = 30  # seconds for Orca to start and finish answering one step
+ORCA_STARTS = 60  # seconds; Orca's start, imports and all, is slow on a loaded machine
+ORCA_REACTS = 30  # seconds for Orca to finish answering one step
 # "SPEECH OUTPUT: 'Start push button.'{'established': False}", the voice's settings optional.
 SPEECH = re.compile(r"SPEECH OUTPUT: '(.*)'\s?(?:\{[^{}]*\})?$")
 
@@ -74,10 +75,10 @@ class Orca:
         self.lock = threading.Lock()
         self.names = atspi_session.wait_until(
             self.connections, "Orca (pid %d) connecting to the AT-SPI bus"
-            % self.process.pid, timeout=ORCA_REACTS)
+            % self.process.pid, timeout=ORCA_STARTS)
         atspi_session.wait_until(self.listening,
                                  "Orca registering for focus and window events",
-                                 timeout=ORCA_REACTS)
+                                 timeout=ORCA_STARTS)
         self.monitor()
 
     def call(self, method, args, path="/org/freedesktop/DBus", interface="org.freedesktop.DBus",
