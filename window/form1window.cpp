@@ -173,7 +173,7 @@ void Form1Window::build()
     describeResults();
 }
 
-void Form1Window::describeResults()
+void Form1Window::describeResults() const
 {
     // Before a result label shows, so that a screen reader announces it with the new score.
     const QString withScore = label(5)->text() + QLatin1Char(' ') + label(1)->text();

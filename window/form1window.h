@@ -70,7 +70,7 @@ private:
     // Calls a procedure of the game and shows what it changed, unless the program has ended.
     void run(const std::function<void(Form1&)>& procedure);
     void announce(const QString& message);
-    void describeResults();
+    void describeResults() const;
     void showProperties();
     void showOptionValue(int column, bool value);
 

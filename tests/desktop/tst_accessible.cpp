@@ -18,9 +18,14 @@ using kuzmerka::testing::GameWindow;
 
 namespace {
 
+// A control's accessible interface; a control without one ends the run, naming it, rather
+// than crashing on the first use.
 QAccessibleInterface* accessible(QObject* object)
 {
-    return QAccessible::queryAccessibleInterface(object);
+    QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(object);
+    if (!interface)
+        qFatal("%s has no accessible interface", qPrintable(object->objectName()));
+    return interface;
 }
 
 // What a screen reader is told of each notification as it shows: its accessible interface
@@ -51,11 +56,7 @@ protected:
 
 // A fresh, active game: the keyboard reaches it and the focus can move.
 struct ActiveGame : GameWindow {
-    ActiveGame()
-    {
-        if (!QTest::qWaitForWindowActive(&window))
-            QTest::qFail("the game window did not become active", __FILE__, __LINE__);
-    }
+    ActiveGame() { waitUntilActive(); }
 
     // Start and Stop with no tick between them: the ball stays where it stood.
     void startAndStop()

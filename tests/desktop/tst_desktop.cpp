@@ -17,9 +17,14 @@ namespace {
 
 constexpr int ballColumn = 4;
 
+// A control's accessible interface; a control without one ends the run, naming it, rather
+// than crashing on the first use.
 QAccessibleInterface* accessible(QObject* object)
 {
-    return QAccessible::queryAccessibleInterface(object);
+    QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(object);
+    if (!interface)
+        qFatal("%s has no accessible interface", qPrintable(object->objectName()));
+    return interface;
 }
 
 QString nameOf(QObject* object)
