@@ -61,6 +61,8 @@ private slots:
     void noCaptionIsClipped();
     void rewardPictureDecodesAtItsNaturalSize();
     void grabShowsSevenCupsAndNoBall();
+    void nameNumberReadsTheNumberOfAName_data();
+    void nameNumberReadsTheNumberOfAName();
 };
 
 void WindowTest::clientAreaIsTheDesignedSize()
@@ -319,6 +321,26 @@ void WindowTest::grabShowsSevenCupsAndNoBall()
             QVERIFY2(shot.pixelColor(point) == background,
                 qPrintable(QStringLiteral("ball %1 shows").arg(i)));
     }
+}
+
+void WindowTest::nameNumberReadsTheNumberOfAName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("number");
+    QTest::newRow("Command3") << "Command3" << 3;
+    QTest::newRow("Label9") << "Label9" << 9;
+    QTest::newRow("two digits") << "Label12" << 12;
+    // No digit: no number, rather than a read from past the end of the name.
+    QTest::newRow("no digit") << "Timer" << 0;
+    QTest::newRow("empty") << "" << 0;
+}
+
+void WindowTest::nameNumberReadsTheNumberOfAName()
+{
+    QFETCH(QString, name);
+    QFETCH(int, number);
+    const std::string text = name.toStdString();
+    QCOMPARE(design::nameNumber(text), number);
 }
 
 KUZMERKA_TEST_MAIN(WindowTest)
