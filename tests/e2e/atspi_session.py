@@ -289,18 +289,26 @@ class Node:
     def matches(self, **match):
         return all(getattr(self, key) == value for key, value in match.items())
 
+    def offers(self, interface):
+        return interface in (safe(self.accessible.get_interfaces) or [])
+
     def actions(self):
-        iface = safe(self.accessible.get_action_iface)
-        if iface is None:
+        if not self.offers("Action"):
             return []
-        return [safe(lambda: iface.get_action_name(i), "")
-                for i in range(safe(iface.get_n_actions, 0))]
+        action = Atspi.Action
+        return [safe(lambda: action.get_action_name(self.accessible, i), "")
+                for i in range(safe(lambda: action.get_n_actions(self.accessible), 0))]
+
+    def text(self):
+        text = Atspi.Text
+        driver.check(self.offers("Text"), "%s offers no text" % self)
+        return text.get_text(self.accessible, 0, text.get_character_count(self.accessible))
 
     def do(self, action):
         names = self.actions()
         driver.check(action in names, "%s offers no %r action (it offers %s)" % (
             self, action, names))
-        done = safe(lambda: self.accessible.get_action_iface().do_action(names.index(action)))
+        done = safe(lambda: Atspi.Action.do_action(self.accessible, names.index(action)))
         driver.check(done, "the %r action of %s failed" % (action, self))
 
     def __str__(self):

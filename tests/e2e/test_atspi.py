@@ -1,6 +1,7 @@
 """The real binary through the accessibility bus, as a screen reader or switch access meets it:
 the tree in the ready state, one turn by accessible actions alone and one by keyboard following
-the AT-SPI focus, the events that tell the outcome, the cheat box, and Konec."""
+the AT-SPI focus, each ending in the result the pick and the ball call for, told by a
+notification and a renamed score; the cheat box and its error box; Konec."""
 
 import re
 
@@ -15,6 +16,10 @@ RESULTS = {"SPRÁVNĚ": 1, "ŠPATNĚ": -1}
 PROMPT = "Zadejte cheat (k dostání na e-mailu"
 SHOWS_TEXT_BOXES = "381"
 WRONG_CODE = "5O9"
+# The text boxes the code 381 shows hold the game's picked column and the ball's, from 0;
+# hidden or not, a client reads them, and so knows which result is due.
+PICKED_BOX = "Zvolená pozice"
+BALL_BOX = "Pozice kuličky"
 
 
 def score_text(score):
@@ -75,7 +80,24 @@ def wait_options(desk):
         desk.wait_usable("radio button", name)
 
 
-def check_outcome(desk, mark, score):
+def box(desk, name):
+    return desk.find("the text box %r" % name, role="text", depth=2, name=name).text()
+
+
+def wait_picked(desk, option):
+    column = str(OPTIONS.index(option))
+    atspi_session.wait_until(lambda: box(desk, PICKED_BOX) == column,
+                             "the game taking the pick of %r (its box reading %s)"
+                             % (option, column))
+
+
+def due(desk):
+    """The result the game owes: right when the ball's column is the picked one."""
+    picked, ball = box(desk, PICKED_BOX), box(desk, BALL_BOX)
+    return ("SPRÁVNĚ" if picked == ball else "ŠPATNĚ"), picked, ball
+
+
+def check_outcome(desk, mark, score, expected):
     """After Vyhodnoť: the result shows as a notification with the new score, the score
     label's name follows, and the focus comes back to Start. Returns the new score."""
     events = desk.events
@@ -83,6 +105,9 @@ def check_outcome(desk, mark, score):
                         and event.detail1 == 1 and event.role == "notification"
                         and event.name in RESULTS,
                         "a notification 'SPRÁVNĚ' or 'ŠPATNĚ' showing after Vyhodnoť")
+    result, picked, ball = expected
+    driver.check(shown.name == result, "the game showed %r for a pick of column %s with the "
+                 "ball in column %s" % (shown.name, picked, ball))
     new_score = score + RESULTS[shown.name]
     driver.check(shown.description == score_text(new_score),
                  "the notification %r came with the description %r, after a score of %d "
@@ -116,7 +141,7 @@ def check_outcome(desk, mark, score):
     return new_score, shown.name
 
 
-def turn_by_actions(desk, score, pick="Pozice 4"):
+def turn_by_actions(desk, score, first="Pozice 4", pick="Pozice 6"):
     button(desk, "Start").do("Press")
     desk.wait_usable("push button", "Stop")
     button(desk, "Stop").do("Press")
@@ -124,17 +149,25 @@ def turn_by_actions(desk, score, pick="Pozice 4"):
     desk.wait_usable("push button", "Start", usable=False)
     desk.wait_usable("push button", "Vyhodnoť", usable=False)
 
-    option = desk.find("radio button %r" % pick, role="radio button", name=pick)
-    driver.check("Toggle" in option.actions(),
-                 "radio button %r offers %s, no Toggle" % (pick, option.actions()))
-    option.do("Toggle")
-    desk.find("radio button %r checked by its Toggle action" % pick, role="radio button",
-              name=pick, checked=True)
+    for name in OPTIONS:
+        actions = desk.find("radio button %r" % name, role="radio button", name=name).actions()
+        driver.check("Toggle" in actions, "radio button %r offers %s, no Toggle"
+                     % (name, actions))
+    # A second pick moves the first: each selection reaches the game.
+    for option in (first, pick):
+        desk.find("radio button %r" % option, role="radio button", name=option).do("Toggle")
+        desk.find("radio button %r checked by its Toggle action" % option,
+                  role="radio button", name=option, checked=True)
+        wait_picked(desk, option)
+    driver.check(not desk.find("radio button %r" % first, role="radio button",
+                               name=first).checked,
+                 "radio button %r stays checked after %r was picked" % (first, pick))
     evaluate = desk.wait_usable("push button", "Vyhodnoť")
 
+    expected = due(desk)
     mark = desk.events.mark()
     evaluate.do("Press")
-    return check_outcome(desk, mark, score)
+    return check_outcome(desk, mark, score, expected)
 
 
 def space_on(desk, name):
@@ -151,16 +184,18 @@ def turn_by_keyboard(desk, score):
     wait_options(desk)
 
     option = desk.tab_to(lambda node: node.role == "radio button" and node.name in OPTIONS,
-                      "an option")
+                         "an option")
     desk.key("space")
     desk.find("radio button %r checked by Space" % option.name, role="radio button",
               name=option.name, checked=True)
+    wait_picked(desk, option.name)
     desk.wait_usable("push button", "Vyhodnoť")
 
     desk.tab_to(lambda node: node.name == "Vyhodnoť", "Vyhodnoť")
+    expected = due(desk)
     mark = desk.events.mark()
     desk.key("space")
-    return check_outcome(desk, mark, score)
+    return check_outcome(desk, mark, score, expected)
 
 
 def top_level(desk, title, role):
@@ -190,7 +225,7 @@ def open_cheat_box(desk):
     box = top_level(desk, "Cheat", "dialog")
     inside = subtree(desk, box)
     fields = [node for node in inside
-              if atspi_session.safe(node.accessible.get_editable_text_iface) is not None]
+              if node.offers("EditableText")]
     driver.check(len(fields) == 1, "the cheat box has %d text fields: %s"
                  % (len(fields), [str(node) for node in fields]))
     field = fields[0]
@@ -209,11 +244,6 @@ def open_cheat_box(desk):
     return box, field
 
 
-def text_of(node):
-    text = atspi_session.Atspi.Text
-    return text.get_text(node.accessible, 0, text.get_character_count(node.accessible))
-
-
 def press_in(desk, top, name):
     hits = [node for node in subtree(desk, top) if node.role == "push button"
             and node.name == name]
@@ -230,11 +260,11 @@ def cheat_by_accessibility(desk):
     driver.check(not text_boxes_showing(desk), "a text box of the window shows before a cheat")
 
     box, field = open_cheat_box(desk)
-    editable = field.accessible.get_editable_text_iface()
-    driver.check(editable.insert_text(0, WRONG_CODE, len(WRONG_CODE)),
+    driver.check(atspi_session.Atspi.EditableText.insert_text(field.accessible, 0, WRONG_CODE,
+                                                              len(WRONG_CODE)),
                  "EditableText refused to insert into the cheat box's field")
-    driver.check(text_of(field) == WRONG_CODE,
-                 "the cheat box's field reads %r after inserting %r" % (text_of(field),
+    driver.check(field.text() == WRONG_CODE,
+                 "the cheat box's field reads %r after inserting %r" % (field.text(),
                                                                         WRONG_CODE))
     press_in(desk, box, "OK")
     error = desk.find("the error box 'Cheat!' after a wrong code", depth=1, name="Cheat!")
@@ -255,8 +285,8 @@ def cheat_by_accessibility(desk):
         "the cheat box's X window mapping")[0]
     desk.session.xdotool("windowfocus", "--sync", dialog_window)
     desk.session.xdotool("type", "--delay", "20", SHOWS_TEXT_BOXES)
-    atspi_session.wait_until(lambda: text_of(desk.find("the cheat box's field", depth=2,
-                                                       role=field.role, name=field.name))
+    atspi_session.wait_until(lambda: desk.find("the cheat box's field", depth=2,
+                                               role=field.role, name=field.name).text()
                              == SHOWS_TEXT_BOXES,
                              "the cheat box's field reading %r after typing it"
                              % SHOWS_TEXT_BOXES)
@@ -267,7 +297,7 @@ def cheat_by_accessibility(desk):
                                      "the two text boxes showing after the code %r"
                                      % SHOWS_TEXT_BOXES)
     print("After %s: %s" % (SHOWS_TEXT_BOXES, ", ".join(
-        "%s reading %r" % (node, text_of(node)) for node in shown)))
+        "%s reading %r" % (node, node.text()) for node in shown)))
 
 
 def test(binary):
