@@ -3,12 +3,11 @@ runs, and what Orca says, read from its debug log: after "Vyhodnoť" the result 
 score must be spoken with no move by the player."""
 
 import contextlib
-import fcntl
 import os
 import re
 import signal
+import socket
 import subprocess
-import tempfile
 import threading
 import time
 
@@ -32,21 +31,31 @@ SPEECH = re.compile(r"SPEECH OUTPUT: '(.*)'\s?(?:\{[^{}]*\})?$")
 def only_orca_of_this_user():
     """Orca quits when another process named orca runs for the same user: runs of this test
     take turns, and any other Orca is a clear failure, not a silent one."""
-    path = os.path.join(tempfile.gettempdir(), "kuzmerka-orca-%d.lock" % os.getuid())
-    with open(path, "a") as lock:
-        deadline = time.monotonic() + 120
-        while True:
-            try:
-                fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
-                break
-            except BlockingIOError:
-                if time.monotonic() > deadline:
-                    raise driver.Failure("another run of this test held %s for 120 s" % path)
-                time.sleep(0.2)
+    # An abstract socket's name is free again the moment its holder ends, however it ends,
+    # and leaves no file behind.
+    lock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    name = "\0kuzmerka-orca-%d" % os.getuid()
+    deadline = time.monotonic() + 120
+    waiting = False
+    while True:
+        try:
+            lock.bind(name)
+            break
+        except OSError:
+            if time.monotonic() > deadline:
+                lock.close()
+                raise driver.Failure("another run of this test kept its Orca for 120 s")
+            if not waiting:
+                print("Waiting for another run of this test to end its Orca", flush=True)
+                waiting = True
+            time.sleep(0.2)
+    try:
         others = orcas()
         driver.check(not others, "Orca already runs for this user (pids %s); it would make "
                      "the test's Orca quit at start" % others)
         yield
+    finally:
+        lock.close()
 
 
 def orcas():
