@@ -38,7 +38,22 @@ inline void drawAlways(ScriptedPlatform& platform, float random)
 {
     drawAlways(game.platform, randomFor(ballColumn));
     click(game.window.command(1)); // Start
-    return waitForTick(game.window) && game.window.game().module().BallPosition == ballColumn;
+    if (!waitForTick(game.window)) {
+        QTest::qFail(qPrintable(QStringLiteral("no tick within %1 ms of Start (timer %2)")
+                                    .arg(tickTimeoutMs)
+                                    .arg(game.window.timer().isActive() ? "running" : "stopped")),
+            __FILE__, __LINE__);
+        return false;
+    }
+    const int ball = game.window.game().module().BallPosition;
+    if (ball != ballColumn) {
+        QTest::qFail(qPrintable(QStringLiteral("the tick put the ball in column %1, not %2")
+                                    .arg(ball)
+                                    .arg(ballColumn)),
+            __FILE__, __LINE__);
+        return false;
+    }
+    return true;
 }
 
 // A whole turn: Start, a tick puts the ball in ballColumn, Stop, pick, Vyhodnoť.
