@@ -50,9 +50,16 @@ def only_orca_of_this_user():
                 waiting = True
             time.sleep(0.2)
     try:
+        # An Orca this lock does not cover (a run from another copy of the tree, say) is
+        # waited out too; one that stays is named.
         others = orcas()
+        if others:
+            print("Waiting for this user's Orca (pids %s) to end" % " ".join(others), flush=True)
+        while others and time.monotonic() < deadline:
+            time.sleep(0.2)
+            others = orcas()
         driver.check(not others, "Orca already runs for this user (pids %s); it would make "
-                     "the test's Orca quit at start" % others)
+                     "the test's Orca quit at start" % " ".join(others))
         yield
     finally:
         lock.close()
@@ -95,9 +102,15 @@ class Orca:
         return (bus or self.bus).call_sync(destination, path, interface, method, args, None,
                                            Gio.DBusCallFlags.NONE, 5000, None).unpack()
 
+    def check_running(self):
+        if self.process.poll() is not None:
+            others = [pid for pid in orcas() if pid != str(self.process.pid)]
+            raise driver.Failure("Orca ended at start with status %s%s" % (
+                self.process.returncode, ", as another Orca of this user (pids %s) runs"
+                % " ".join(others) if others else ""))
+
     def connections(self):
-        driver.check(self.process.poll() is None,
-                     "Orca ended at start with status %s" % self.process.returncode)
+        self.check_running()
         names = []
         for name in self.call("ListNames", None)[0]:
             if not name.startswith(":"):
@@ -111,8 +124,7 @@ class Orca:
         return names
 
     def listening(self):
-        driver.check(self.process.poll() is None,
-                     "Orca ended at start with status %s" % self.process.returncode)
+        self.check_running()
         registered = self.call("GetRegisteredEvents", None, path="/org/a11y/atspi/registry",
                                interface="org.a11y.atspi.Registry",
                                destination="org.a11y.atspi.Registry")[0]
