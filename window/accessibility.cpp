@@ -32,12 +32,11 @@ public:
 
 QAccessibleInterface* accessibleFor(const QString& className, QObject* object)
 {
-    // Qt asks for the most derived class first, so these come before its own QWidget and
-    // QLabel interfaces.
+    // Qt asks for each class from the most derived one up, so these come before its own
+    // QWidget and QLabel interfaces; an Announcer is found as a NotificationLabel.
     if (className == QLatin1String(Form1Window::staticMetaObject.className()))
         return new WindowAccessible(static_cast<QWidget*>(object));
-    if (className == QLatin1String(NotificationLabel::staticMetaObject.className())
-        || className == QLatin1String(Announcer::staticMetaObject.className()))
+    if (className == QLatin1String(NotificationLabel::staticMetaObject.className()))
         return new NotificationAccessible(static_cast<NotificationLabel*>(object));
     return nullptr;
 }
@@ -54,6 +53,8 @@ Announcer::Announcer(QWidget* parent) : NotificationLabel(parent)
 
 void Announcer::announce(const QString& message)
 {
+    if (message.isEmpty())
+        return;
     // Screen readers speak a notification when it becomes showing, so it is shown anew.
     hide();
     setText(message);

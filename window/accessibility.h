@@ -19,7 +19,7 @@ class Announcer : public NotificationLabel {
     Q_OBJECT
 public:
     explicit Announcer(QWidget* parent);
-    void announce(const QString& message);
+    void announce(const QString& message); // nothing, for an empty one
 };
 
 // Installs the accessible interfaces of the window and of notification labels; once, before

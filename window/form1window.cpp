@@ -265,7 +265,7 @@ void Form1Window::bindEvents()
                 const Form1Controls before = game_.controls();
                 run(procedure);
                 if (!ended_)
-                    announce(cheatAnnouncement(before, game_.controls()));
+                    announcer_->announce(cheatAnnouncement(before, game_.controls()));
             });
         } else {
             connect(commands_.at(design::nameNumber(binding.control) - 1), &QPushButton::clicked,
@@ -349,12 +349,6 @@ void Form1Window::run(const std::function<void(Form1&)>& procedure)
     procedure(game_);
     if (!ended_)
         showProperties();
-}
-
-void Form1Window::announce(const QString& message)
-{
-    if (!message.isEmpty())
-        announcer_->announce(message);
 }
 
 void Form1Window::showOptionValue(int column, bool value)

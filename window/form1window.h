@@ -69,7 +69,6 @@ private:
     void bindEvents();
     // Calls a procedure of the game and shows what it changed, unless the program has ended.
     void run(const std::function<void(Form1&)>& procedure);
-    void announce(const QString& message);
     void describeResults() const;
     void showProperties();
     void showOptionValue(int column, bool value);
