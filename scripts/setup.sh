@@ -13,7 +13,7 @@ test_packages=(
     xvfb xauth xdotool x11-utils python3 python3-xlib python3-pil
     desktop-file-utils appstream lintian dpkg-dev file
     clang-format clang-tidy binutils
-    dbus at-spi2-core python3-pyatspi orca openbox weston
+    dbus at-spi2-core python3-pyatspi orca openbox weston procps
 )
 
 # Installs those of the given packages that are not installed yet.
