@@ -3,6 +3,7 @@
 #include "accessibility.h"
 #include "gamewindow.h"
 #include "testmain.h"
+#include "turns.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -192,11 +193,8 @@ void AccessibleTest::outcomeIsAnnouncedWithTheScore()
     QFETCH(QString, focus);
     ActiveGame game;
     Form1Window& w = game.window;
-    for (int turn = 0; turn < rightTurnsBefore; ++turn) {
-        game.startAndStop();
-        click(w.option(game.ball()));
-        click(w.command(4));
-    }
+    for (int turn = 0; turn < rightTurnsBefore; ++turn)
+        testing::playTurnWithoutTick(game, true);
     game.startAndStop();
     click(w.option(right ? game.ball() : (game.ball() + 1) % columnCount));
 

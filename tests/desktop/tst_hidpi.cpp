@@ -6,11 +6,11 @@
 #include "picture.h"
 #include "shape.h"
 #include "testmain.h"
+#include "turns.h"
 
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
 
@@ -238,12 +238,8 @@ void HiDpiTest::everyCaptionFitsAtThisScale()
     QCOMPARE(w.devicePixelRatio(), requested.toDouble());
 
     // The score's widest caption, and both results, shown as play shows them.
-    for (int turn = 0; turn < maxScore; ++turn) {
-        click(w.command(1));
-        click(w.command(2)); // no tick between: the ball stays where it stood
-        click(w.option(w.game().module().BallPosition));
-        click(w.command(4));
-    }
+    for (int turn = 0; turn < maxScore; ++turn)
+        playTurnWithoutTick(game, true);
     QCOMPARE(w.label(1)->text(), QStringLiteral("MAX"));
 
     const QRect window = w.rect();

@@ -10,6 +10,7 @@ import subprocess
 import tempfile
 import time
 
+import desktop
 import driver
 
 import gi
@@ -92,6 +93,7 @@ class Desktop:
         self.processes = []
         self.home = None
         self.session = None
+        self.openbox = None
 
     def __enter__(self):
         try:
@@ -157,10 +159,7 @@ class Desktop:
         self.events = Events()
 
     def start_window_manager(self):
-        self.spawn(["openbox"], self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_until(lambda: "window id" in subprocess.run(
-            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env, capture_output=True,
-            text=True, timeout=10).stdout, "openbox managing the display")
+        self.openbox = desktop.Openbox(self.session).__enter__()
 
     def a11y_bus_address(self):
         return self.dbus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
@@ -249,6 +248,8 @@ class Desktop:
         raise driver.Failure("%d Tabs never brought the focus to %s" % (MAX_TABS, what))
 
     def __exit__(self, *exc):
+        if self.openbox is not None:
+            self.openbox.__exit__(*exc)
         if self.session is not None:
             self.session.__exit__(*exc)
         for process in reversed(self.processes):
