@@ -272,12 +272,12 @@ void WindowTest::noCaptionIsClipped()
     if (auto* label = qobject_cast<QLabel*>(widget)) {
         const QRect needed = metrics.boundingRect(
             label->contentsRect(), int(label->alignment()) | Qt::TextWordWrap, caption);
-        QVERIFY2(label->contentsRect().contains(needed),
-            qPrintable(QStringLiteral("needs %1x%2, has %3x%4")
-                           .arg(needed.width())
-                           .arg(needed.height())
-                           .arg(label->width())
-                           .arg(label->height())));
+        const QString sizes = QStringLiteral("needs %1x%2, has %3x%4")
+                                  .arg(needed.width())
+                                  .arg(needed.height())
+                                  .arg(label->width())
+                                  .arg(label->height());
+        QVERIFY2(label->contentsRect().contains(needed), qPrintable(sizes));
     } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
         QStyleOptionButton option;
         option.initFrom(button);

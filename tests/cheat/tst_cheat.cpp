@@ -81,24 +81,26 @@ Values values(const Form1Window& window)
 
 char* toString(const Shown& s)
 {
-    return QTest::toString(QStringLiteral("patches %1%2%3 text1 %4 text2 %5 width %6 tw %7 px %8")
-                               .arg(s.patches[0])
-                               .arg(s.patches[1])
-                               .arg(s.patches[2])
-                               .arg(s.text1)
-                               .arg(s.text2)
-                               .arg(s.widthTwips)
-                               .arg(s.widthPixels)
-                               .arg(s.pictureVisible ? "shown" : "hidden"));
+    const QString shown = QStringLiteral("patches %1%2%3 text1 %4 text2 %5 width %6 tw %7 px %8")
+                              .arg(s.patches[0])
+                              .arg(s.patches[1])
+                              .arg(s.patches[2])
+                              .arg(s.text1)
+                              .arg(s.text2)
+                              .arg(s.widthTwips)
+                              .arg(s.widthPixels)
+                              .arg(s.pictureVisible ? "shown" : "hidden");
+    return QTest::toString(shown);
 }
 
 char* toString(const Values& v)
 {
-    return QTest::toString(QStringLiteral("ball %1 pick %2 score %3 (%4) Text1 '%5' Text2 '%6'")
+    const QString values = QStringLiteral("ball %1 pick %2 score %3 (%4) Text1 '%5' Text2 '%6'")
                                .arg(v.module.BallPosition)
                                .arg(v.module.ChosenPosition)
                                .arg(v.module.Score)
-                               .arg(v.score, v.text1, v.text2));
+                               .arg(v.score, v.text1, v.text2);
+    return QTest::toString(values);
 }
 
 Shown withWholePicture(Shown s)

@@ -64,10 +64,10 @@ void pollModal(QObject* context, const char* name, Handle handle,
         } else if (deadline.hasExpired()) {
             wait->timedOut = true;
             // From inside the click's event loop, where QFAIL cannot end the test function.
-            QTest::qFail(qPrintable(QStringLiteral("%1 did not open within %2 s")
+            const QString message = QStringLiteral("%1 did not open within %2 s")
                                         .arg(QLatin1String(name))
-                                        .arg(modalTimeoutMs / 1000)),
-                __FILE__, __LINE__);
+                                        .arg(modalTimeoutMs / 1000);
+            QTest::qFail(qPrintable(message), __FILE__, __LINE__);
             closeModals(context);
         } else {
             pollModal<Dialog>(context, name, handle, wait, deadline);

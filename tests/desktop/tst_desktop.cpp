@@ -121,8 +121,8 @@ void DesktopTest::controlsWithoutWordsHaveCzechNames()
     // An option button also says which cup it marks.
     if (control == "Option1") {
         QCOMPARE(interface->role(), QAccessible::RadioButton);
-        QVERIFY(interface->text(QAccessible::Description)
-                    .contains(QStringLiteral("%1. kelímkem").arg(index + 1)));
+        const QString description = interface->text(QAccessible::Description);
+        QVERIFY(description.contains(QStringLiteral("%1. kelímkem").arg(index + 1)));
     }
 }
 

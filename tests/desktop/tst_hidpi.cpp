@@ -259,13 +259,14 @@ void HiDpiTest::everyCaptionFitsAtThisScale()
         const QRect ink = inkOf(label);
         const QSize device = label->grab().toImage().size();
         QVERIFY2(!ink.isEmpty(), qPrintable(name + QStringLiteral(" draws no text")));
+        const QString reach = QStringLiteral("%1: text reaches %2,%3 of %4x%5")
+                                  .arg(name)
+                                  .arg(ink.right())
+                                  .arg(ink.bottom())
+                                  .arg(device.width())
+                                  .arg(device.height());
         QVERIFY2(ink.right() < device.width() - 1 && ink.bottom() < device.height() - 1,
-            qPrintable(QStringLiteral("%1: text reaches %2,%3 of %4x%5")
-                           .arg(name)
-                           .arg(ink.right())
-                           .arg(ink.bottom())
-                           .arg(device.width())
-                           .arg(device.height())));
+            qPrintable(reach));
         if (label->alignment() & Qt::AlignHCenter)
             QVERIFY2(ink.left() > 0, qPrintable(name + QStringLiteral(" is cut on the left")));
     }

@@ -39,18 +39,18 @@ inline void drawAlways(ScriptedPlatform& platform, float random)
     drawAlways(game.platform, randomFor(ballColumn));
     click(game.window.command(1)); // Start
     if (!waitForTick(game.window)) {
-        QTest::qFail(qPrintable(QStringLiteral("no tick within %1 ms of Start (timer %2)")
+        const QString message = QStringLiteral("no tick within %1 ms of Start (timer %2)")
                                     .arg(tickTimeoutMs)
-                                    .arg(game.window.timer().isActive() ? "running" : "stopped")),
-            __FILE__, __LINE__);
+                                    .arg(game.window.timer().isActive() ? "running" : "stopped");
+        QTest::qFail(qPrintable(message), __FILE__, __LINE__);
         return false;
     }
     const int ball = game.window.game().module().BallPosition;
     if (ball != ballColumn) {
-        QTest::qFail(qPrintable(QStringLiteral("the tick put the ball in column %1, not %2")
+        const QString message = QStringLiteral("the tick put the ball in column %1, not %2")
                                     .arg(ball)
-                                    .arg(ballColumn)),
-            __FILE__, __LINE__);
+                                    .arg(ballColumn);
+        QTest::qFail(qPrintable(message), __FILE__, __LINE__);
         return false;
     }
     return true;

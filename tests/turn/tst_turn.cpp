@@ -355,10 +355,10 @@ void TurnTest::startWhileHoppingKeepsTheIntervalAndClearsAgain()
 
     click(w.command(1));
     QVERIFY(w.timer().isActive());
-    QVERIFY2(w.timer().remainingTime() <= remaining,
-        qPrintable(QStringLiteral("the interval restarted: %1 ms left, %2 before Start")
-                       .arg(w.timer().remainingTime())
-                       .arg(remaining)));
+    const QString left = QStringLiteral("the interval restarted: %1 ms left, %2 before Start")
+                             .arg(w.timer().remainingTime())
+                             .arg(remaining);
+    QVERIFY2(w.timer().remainingTime() <= remaining, qPrintable(left));
     QVERIFY(!w.label(9)->isVisible());
     QVERIFY(!w.label(2)->isVisible());
     QVERIFY(!w.label(3)->isVisible());
