@@ -53,7 +53,7 @@ void closeModals(QObject* context)
 }
 
 template <typename Dialog, typename Handle>
-void pollModal(QObject* context, const char* name, Handle handle,
+void pollModal(QObject* context, const char* name, const Handle& handle,
     const std::shared_ptr<ModalWait>& wait, QDeadlineTimer deadline)
 {
     QTimer::singleShot(modalPollMs, context, [context, name, handle, wait, deadline] {
@@ -80,7 +80,7 @@ void pollModal(QObject* context, const char* name, Handle handle,
 // event loop; context going away cancels the polling, so a dialog that never came cannot leak
 // into a later test.
 template <typename Dialog, typename Handle>
-std::shared_ptr<const ModalWait> whenModal(QObject* context, const char* name, Handle handle)
+std::shared_ptr<const ModalWait> whenModal(QObject* context, const char* name, const Handle& handle)
 {
     auto wait = std::make_shared<ModalWait>();
     pollModal<Dialog>(context, name, handle, wait, QDeadlineTimer(modalTimeoutMs));

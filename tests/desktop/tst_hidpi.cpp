@@ -31,7 +31,7 @@ const design::Control& designOf(std::string_view name, int index = design::noInd
         if (control.name == name && control.index == index)
             return control;
     }
-    qFatal("no control %s in the design", name.data());
+    qFatal("no control %.*s in the design", int(name.size()), name.data());
 }
 
 // A control's design rectangle in device pixels.

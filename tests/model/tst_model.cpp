@@ -130,7 +130,8 @@ public:
         };
         std::discrete_distribution<int> choose(weights.begin(), weights.end());
         Event event;
-        switch (choose(rng_)) {
+        const int kind = choose(rng_);
+        switch (kind) {
         case Start:
             return command(1);
         case Stop:
@@ -166,8 +167,10 @@ public:
             return clickIn(
                 "Shape1(" + std::to_string(cup) + ')', {720 + 960 * cup, 1320, 615, 495});
         }
+        default:
+            // A weight without its case would silently become some other event.
+            qFatal("no event for the drawn kind %d", kind);
         }
-        return command(6);
     }
 
 private:

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <sstream>
+#include <stdexcept>
 
 namespace kuzmerka::model {
 
@@ -214,8 +215,12 @@ Observation TurnModel::observe() const
 
     const bool pickable = state_ == State::Stopped || state_ == State::Picked;
     o.optionEnabled.fill(pickable);
-    if (state_ == State::Picked || afterEvaluation)
+    if (state_ == State::Picked || afterEvaluation) {
+        // Both states come after a pick; a model that lost it is broken, not the window.
+        if (!chosen_)
+            throw std::logic_error("the model is past a pick but holds none");
         o.optionChecked[*chosen_] = true;
+    }
 
     o.ballColour.fill(windowText);
     o.ballOutline.fill(plainOutline);
