@@ -22,6 +22,14 @@ BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 POLL = 0.02  # seconds between looks at the bus while waiting
 WAIT = 20  # seconds for the game to answer a step; ample on a loaded two-core machine
 MAX_TABS = 20  # more than the window's controls: a walk that never arrives must end
+# Roles are compared as enums: their names change between releases (AT-SPI 2.52 and later
+# call a push button "button", 2.46 "push button"), their values do not.
+Role = Atspi.Role
+
+
+def role_name(role):
+    """A role as this release of AT-SPI names it, for messages only."""
+    return role.value_nick.replace("-", " ") if role is not None else "?"
 
 
 def wait_until(condition, what, timeout=WAIT):
@@ -223,7 +231,8 @@ class Desktop:
         return hits[0] if len(hits) == 1 else None
 
     def wait_usable(self, role, name, usable=True, timeout=WAIT):
-        return self.find("%s %r becoming %s" % (role, name, "enabled" if usable else "disabled"),
+        return self.find("%s %r becoming %s" % (role_name(role), name,
+                                                "enabled" if usable else "disabled"),
                          timeout=timeout, role=role, name=name, enabled=usable,
                          sensitive=usable)
 
@@ -276,7 +285,7 @@ class Node:
     def __init__(self, accessible, depth):
         self.accessible = accessible
         self.depth = depth
-        self.role = safe(accessible.get_role_name, "?")
+        self.role = safe(accessible.get_role)
         self.name = safe(accessible.get_name, "")
         self.description = safe(accessible.get_description, "")
         states = safe(accessible.get_state_set)
@@ -313,7 +322,7 @@ class Node:
         driver.check(done, "the %r action of %s failed" % (action, self))
 
     def __str__(self):
-        return "%s %r" % (self.role, self.name)
+        return "%s %r" % (role_name(self.role), self.name)
 
 
 def walk(accessible, depth, nodes):
@@ -330,7 +339,7 @@ def render(nodes):
     for node in nodes:
         flags = [flag for flag, on in (("disabled", not node.enabled), ("focused", node.focused),
                                         ("checked", node.checked)) if on]
-        lines.append("%s%s %r%s" % ("  " * node.depth, node.role, node.name,
+        lines.append("%s%s %r%s" % ("  " * node.depth, role_name(node.role), node.name,
                                     " [%s]" % ", ".join(flags) if flags else ""))
     return "\n".join(lines)
 
@@ -341,13 +350,13 @@ class Event:
         self.detail1 = event.detail1
         self.any_data = event.any_data
         source = event.source
-        self.role = safe(source.get_role_name, "?") if source else "?"
+        self.role = safe(source.get_role) if source else None
         self.name = safe(source.get_name, "") if source else ""
         self.description = safe(source.get_description, "") if source else ""
         self.at = time.monotonic()
 
     def __str__(self):
-        return "%s(%d) on %s %r" % (self.type, self.detail1, self.role, self.name)
+        return "%s(%d) on %s %r" % (self.type, self.detail1, role_name(self.role), self.name)
 
 
 class Events:

@@ -7,7 +7,7 @@ import re
 
 import atspi_session
 import driver
-from atspi_session import Desktop
+from atspi_session import Desktop, Role
 
 BUTTONS = ("Start", "Stop", "Konec", "Vyhodnoť", "Cheat", "Nápověda")
 READY_ENABLED = {"Start", "Konec", "Cheat", "Nápověda"}
@@ -42,11 +42,11 @@ def check_ready(desk):
     print(atspi_session.render(nodes))
 
     windows = [node for node in nodes if node.depth == 1]
-    driver.check([(node.role, node.name) for node in windows] == [("frame", "Kuzmerka")],
+    driver.check([(node.role, node.name) for node in windows] == [(Role.FRAME, "Kuzmerka")],
                  "the application's top-levels are %s, not one frame 'Kuzmerka'"
                  % [str(node) for node in windows])
     for name in BUTTONS:
-        hits = [node for node in nodes if node.role == "push button" and node.name == name]
+        hits = [node for node in nodes if node.role == Role.PUSH_BUTTON and node.name == name]
         driver.check(len(hits) == 1, "%d push buttons named %r" % (len(hits), name))
         driver.check(usable(hits[0]) == (name in READY_ENABLED),
                      "push button %r is %s in the ready state" % (
@@ -55,33 +55,34 @@ def check_ready(desk):
                      "push button %r: enabled %s but sensitive %s" % (
                          name, hits[0].enabled, hits[0].sensitive))
     for name in OPTIONS:
-        hits = [node for node in nodes if node.role == "radio button" and node.name == name]
+        hits = [node for node in nodes if node.role == Role.RADIO_BUTTON and node.name == name]
         driver.check(len(hits) == 1, "%d radio buttons named %r" % (len(hits), name))
         driver.check(hits[0].description, "radio button %r has no description" % name)
         driver.check(not hits[0].enabled and not hits[0].sensitive,
                      "radio button %r is enabled in the ready state" % name)
-    focused = [str(node) for node in nodes if node.focused]
-    driver.check(focused == ["push button 'Start'"],
-                 "in the ready state the focus is on %s, not on Start" % (focused or "nothing"))
+    focused = [node for node in nodes if node.focused]
+    driver.check([(node.role, node.name) for node in focused] == [(Role.PUSH_BUTTON, "Start")],
+                 "in the ready state the focus is on %s, not on Start"
+                 % ([str(node) for node in focused] or "nothing"))
     showing = [str(node) for node in nodes if node.name in RESULTS and node.showing]
     driver.check(not showing, "a result shows in the ready state: %s" % showing)
-    scores = [node for node in nodes if node.role == "label" and score_of_label(node.name)]
+    scores = [node for node in nodes if node.role == Role.LABEL and score_of_label(node.name)]
     driver.check([score_of_label(node.name) for node in scores] == ["0"],
                  "the labels showing a score are %s, not one showing 0"
                  % [str(node) for node in scores])
 
 
 def button(desk, name):
-    return desk.find("push button %r" % name, role="push button", name=name)
+    return desk.find("push button %r" % name, role=Role.PUSH_BUTTON, name=name)
 
 
 def wait_options(desk):
     for name in OPTIONS:
-        desk.wait_usable("radio button", name)
+        desk.wait_usable(Role.RADIO_BUTTON, name)
 
 
 def box(desk, name):
-    return desk.find("the text box %r" % name, role="text", depth=2, name=name).text()
+    return desk.find("the text box %r" % name, role=Role.TEXT, depth=2, name=name).text()
 
 
 def wait_picked(desk, option):
@@ -102,7 +103,7 @@ def check_outcome(desk, mark, score, expected):
     label's name follows, and the focus comes back to Start. Returns the new score."""
     events = desk.events
     shown = events.wait(mark, lambda event: event.type == "object:state-changed:showing"
-                        and event.detail1 == 1 and event.role == "notification"
+                        and event.detail1 == 1 and event.role == Role.NOTIFICATION
                         and event.name in RESULTS,
                         "a notification 'SPRÁVNĚ' or 'ŠPATNĚ' showing after Vyhodnoť")
     result, picked, ball = expected
@@ -115,7 +116,7 @@ def check_outcome(desk, mark, score, expected):
                                       score_text(new_score)))
     renamed = events.wait(mark, lambda event:
                           event.type == "object:property-change:accessible-name"
-                          and event.role == "label" and score_of_label(event.name) is not None,
+                          and event.role == Role.LABEL and score_of_label(event.name) is not None,
                           "the score label's name changing after Vyhodnoť")
     driver.check(score_of_label(renamed.name) == str(new_score),
                  "the score label is now named %r after %r from a score of %d"
@@ -124,45 +125,46 @@ def check_outcome(desk, mark, score, expected):
     nodes = desk.tree()
     results = [node for node in nodes if node.name in RESULTS and node.showing]
     driver.check([(node.role, node.name, node.description) for node in results]
-                 == [("notification", shown.name, score_text(new_score))],
+                 == [(Role.NOTIFICATION, shown.name, score_text(new_score))],
                  "after Vyhodnoť the results showing are %s" % [
                      "%s (%r)" % (node, node.description) for node in results])
     scores = [score_of_label(node.name) for node in nodes
-              if node.role == "label" and score_of_label(node.name)]
+              if node.role == Role.LABEL and score_of_label(node.name)]
     driver.check(scores == [str(new_score)],
                  "after Vyhodnoť the score labels show %s, not %d" % (scores, new_score))
 
-    desk.wait_usable("push button", "Start")
+    desk.wait_usable(Role.PUSH_BUTTON, "Start")
     events.wait(mark, lambda event: event.type == "object:state-changed:focused"
                 and event.detail1 == 1 and event.name == "Start",
                 "the focus moving to Start after Vyhodnoť")
-    desk.find("the focused state on Start after Vyhodnoť", role="push button", name="Start",
+    desk.find("the focused state on Start after Vyhodnoť", role=Role.PUSH_BUTTON, name="Start",
               focused=True)
     return new_score, shown.name
 
 
 def turn_by_actions(desk, score, first="Pozice 4", pick="Pozice 6"):
     button(desk, "Start").do("Press")
-    desk.wait_usable("push button", "Stop")
+    desk.wait_usable(Role.PUSH_BUTTON, "Stop")
     button(desk, "Stop").do("Press")
     wait_options(desk)
-    desk.wait_usable("push button", "Start", usable=False)
-    desk.wait_usable("push button", "Vyhodnoť", usable=False)
+    desk.wait_usable(Role.PUSH_BUTTON, "Start", usable=False)
+    desk.wait_usable(Role.PUSH_BUTTON, "Vyhodnoť", usable=False)
 
     for name in OPTIONS:
-        actions = desk.find("radio button %r" % name, role="radio button", name=name).actions()
+        actions = desk.find("radio button %r" % name, role=Role.RADIO_BUTTON,
+                            name=name).actions()
         driver.check("Toggle" in actions, "radio button %r offers %s, no Toggle"
                      % (name, actions))
     # A second pick moves the first: each selection reaches the game.
     for option in (first, pick):
-        desk.find("radio button %r" % option, role="radio button", name=option).do("Toggle")
+        desk.find("radio button %r" % option, role=Role.RADIO_BUTTON, name=option).do("Toggle")
         desk.find("radio button %r checked by its Toggle action" % option,
-                  role="radio button", name=option, checked=True)
+                  role=Role.RADIO_BUTTON, name=option, checked=True)
         wait_picked(desk, option)
-    driver.check(not desk.find("radio button %r" % first, role="radio button",
+    driver.check(not desk.find("radio button %r" % first, role=Role.RADIO_BUTTON,
                                name=first).checked,
                  "radio button %r stays checked after %r was picked" % (first, pick))
-    evaluate = desk.wait_usable("push button", "Vyhodnoť")
+    evaluate = desk.wait_usable(Role.PUSH_BUTTON, "Vyhodnoť")
 
     expected = due(desk)
     mark = desk.events.mark()
@@ -179,17 +181,17 @@ def turn_by_keyboard(desk, score):
     # A desktop's window manager gives the window the focus; a bare server does not.
     desk.session.xdotool("windowfocus", "--sync", str(desk.session.window))
     space_on(desk, "Start")
-    desk.wait_usable("push button", "Stop")
+    desk.wait_usable(Role.PUSH_BUTTON, "Stop")
     space_on(desk, "Stop")
     wait_options(desk)
 
-    option = desk.tab_to(lambda node: node.role == "radio button" and node.name in OPTIONS,
+    option = desk.tab_to(lambda node: node.role == Role.RADIO_BUTTON and node.name in OPTIONS,
                          "an option")
     desk.key("space")
-    desk.find("radio button %r checked by Space" % option.name, role="radio button",
+    desk.find("radio button %r checked by Space" % option.name, role=Role.RADIO_BUTTON,
               name=option.name, checked=True)
     wait_picked(desk, option.name)
-    desk.wait_usable("push button", "Vyhodnoť")
+    desk.wait_usable(Role.PUSH_BUTTON, "Vyhodnoť")
 
     desk.tab_to(lambda node: node.name == "Vyhodnoť", "Vyhodnoť")
     expected = due(desk)
@@ -199,7 +201,8 @@ def turn_by_keyboard(desk, score):
 
 
 def top_level(desk, title, role):
-    return desk.find("a %s titled %r" % (role, title), depth=1, name=title, role=role)
+    return desk.find("a %s titled %r" % (atspi_session.role_name(role), title), depth=1,
+                     name=title, role=role)
 
 
 def subtree(desk, top):
@@ -222,7 +225,7 @@ def gone(desk, title):
 
 def open_cheat_box(desk):
     button(desk, "Cheat").do("Press")
-    box = top_level(desk, "Cheat", "dialog")
+    box = top_level(desk, "Cheat", Role.DIALOG)
     inside = subtree(desk, box)
     fields = [node for node in inside
               if node.offers("EditableText")]
@@ -237,22 +240,22 @@ def open_cheat_box(desk):
         "the cheat box's text field is named %r and labelled by %s, not by the prompt %r…"
         % (field.name, labels, PROMPT))
     for name in ("OK", "Zrušit"):
-        hits = [node for node in inside if node.role == "push button" and node.name == name]
+        hits = [node for node in inside if node.role == Role.PUSH_BUTTON and node.name == name]
         driver.check(len(hits) == 1, "the cheat box has %d push buttons named %r: %s"
                      % (len(hits), name, [str(node) for node in inside
-                                          if node.role == "push button"]))
+                                          if node.role == Role.PUSH_BUTTON]))
     return box, field
 
 
 def press_in(desk, top, name):
-    hits = [node for node in subtree(desk, top) if node.role == "push button"
+    hits = [node for node in subtree(desk, top) if node.role == Role.PUSH_BUTTON
             and node.name == name]
     driver.check(len(hits) == 1, "%s has %d push buttons named %r" % (top, len(hits), name))
     hits[0].do("Press")
 
 
 def text_boxes_showing(desk):
-    return [node for node in desk.tree() if node.role == "text" and node.depth == 2
+    return [node for node in desk.tree() if node.role == Role.TEXT and node.depth == 2
             and node.showing]
 
 
@@ -268,8 +271,8 @@ def cheat_by_accessibility(desk):
                                                                         WRONG_CODE))
     press_in(desk, box, "OK")
     error = desk.find("the error box 'Cheat!' after a wrong code", depth=1, name="Cheat!")
-    driver.check(error.role in ("dialog", "alert"),
-                 "the error box 'Cheat!' has the role %r" % error.role)
+    driver.check(error.role in (Role.DIALOG, Role.ALERT),
+                 "the error box 'Cheat!' has the role %r" % atspi_session.role_name(error.role))
     messages = [node.name for node in subtree(desk, error)]
     driver.check("Špatně zadaný cheat !!!" in messages,
                  "the error box 'Cheat!' says %s" % messages)
@@ -304,7 +307,7 @@ def test(binary):
     with Desktop(binary) as desk:
         desk.start_game()
         desk.session.xdotool("windowfocus", "--sync", str(desk.session.window))
-        desk.find("the focus on Start in the ready state", role="push button", name="Start",
+        desk.find("the focus on Start in the ready state", role=Role.PUSH_BUTTON, name="Start",
                   focused=True)
         check_ready(desk)
 

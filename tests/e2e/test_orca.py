@@ -13,7 +13,7 @@ import time
 
 import atspi_session
 import driver
-from atspi_session import Desktop, Gio, GLib
+from atspi_session import Desktop, Gio, GLib, Role
 
 RESULTS = ("SPRÁVNĚ", "ŠPATNĚ")
 OPTIONS = tuple("Pozice %d" % column for column in range(1, 8))
@@ -210,11 +210,11 @@ def keyboard_turn(desk, orca):
                   lambda event: event.type == "object:state-changed:enabled"
                   and event.detail1 == 1 and event.name in OPTIONS,
                   "the options enabled after Stop", hopping=True)
-    desk.wait_usable("radio button", OPTIONS[-1])
+    desk.wait_usable(Role.RADIO_BUTTON, OPTIONS[-1])
     tab_and_press(desk, orca, lambda node: node.name in OPTIONS, "an option",
                   lambda event: event.type == "object:state-changed:checked"
                   and event.detail1 == 1, "an option checked by Space")
-    desk.wait_usable("push button", "Vyhodnoť")
+    desk.wait_usable(Role.PUSH_BUTTON, "Vyhodnoť")
     desk.tab_to(lambda node: node.name == "Vyhodnoť", "Vyhodnoť",
                 after_key=lambda pressed: orca.settle(pressed, "Tab"))
 
@@ -226,7 +226,7 @@ def keyboard_turn(desk, orca):
                              "the result showing after Vyhodnoť")
     renamed = desk.events.wait(mark, lambda event:
                                event.type == "object:property-change:accessible-name"
-                               and event.role == "label", "the score label's name changing")
+                               and event.role == Role.LABEL, "the score label's name changing")
     orca.settle(since, "Vyhodnoť")
     return shown.name, renamed.name
 
