@@ -1,6 +1,10 @@
 """The Orca screen reader with the real binary under openbox: a keyboard turn played while Orca
 runs, and what Orca says, read from its debug log: after "Vyhodnoť" the result and the new
-score must be spoken with no move by the player."""
+score must be spoken with no move by the player.
+
+Speech is on, as a player has it: Orca 45 and later present a notification only while speech
+is enabled. The session's own XDG_RUNTIME_DIR makes the speech-dispatcher Orca starts the
+test's own; it is ended by its pid afterwards, on every path."""
 
 import contextlib
 import os
@@ -65,6 +69,66 @@ def only_orca_of_this_user():
         lock.close()
 
 
+class SpeechServer:
+    """The speech-dispatcher that Orca starts for itself in the session's runtime directory.
+
+    It leaves Orca's process group as a daemon, so it is found by its pid file."""
+
+    def __init__(self, runtime):
+        self.pid_dir = os.path.join(runtime, "speech-dispatcher", "pid")
+        self.seen = set()
+
+    def pids(self):
+        try:
+            names = os.listdir(self.pid_dir)
+        except FileNotFoundError:
+            return set()
+        found = set()
+        for name in names:
+            try:
+                with open(os.path.join(self.pid_dir, name)) as pid_file:
+                    found.add(int(pid_file.read().split()[0]))
+            except (OSError, ValueError, IndexError):
+                continue
+        self.seen |= found
+        return found
+
+    def started(self):
+        return {pid for pid in self.pids() if is_speech_dispatcher(pid)}
+
+    def end(self):
+        """Ends every speech server this session's Orca started; fails if one stays."""
+        self.pids()
+        for pid in self.seen:
+            if is_speech_dispatcher(pid):
+                print("Ending the session's speech server (pid %d)" % pid, flush=True)
+                with contextlib.suppress(ProcessLookupError):
+                    os.kill(pid, signal.SIGTERM)
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline and any(map(is_speech_dispatcher, self.seen)):
+            time.sleep(0.05)
+        left = [pid for pid in self.seen if is_speech_dispatcher(pid)]
+        for pid in left:
+            with contextlib.suppress(ProcessLookupError):
+                os.kill(pid, signal.SIGKILL)
+        driver.check(not left, "the speech server (pids %s) outlived SIGTERM"
+                     % " ".join(map(str, left)))
+
+
+def is_speech_dispatcher(pid):
+    """Whether pid is a live speech-dispatcher (a pid file can outlive its process, and its
+    number can be taken again)."""
+    try:
+        with open("/proc/%d/stat" % pid) as stat:
+            fields = stat.read().rsplit(")", 1)
+        with open("/proc/%d/cmdline" % pid, "rb") as cmdline:
+            command = cmdline.read().split(b"\0")[0]
+    except OSError:
+        return False
+    # A zombie has ended; its parent only has not reaped it yet.
+    return os.path.basename(command) == b"speech-dispatcher" and fields[1].split()[0] != "Z"
+
+
 def orcas():
     found = subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "orca"],
                            capture_output=True, text=True)
@@ -74,15 +138,15 @@ def orcas():
 class Orca:
     """Orca on the session's buses, and a monitor of what it sends on the AT-SPI bus."""
 
-    def __init__(self, desk):
+    def __init__(self, desk, speech):
         self.desk = desk
         self.prefs = os.path.join(desk.home, "orca-prefs")
         os.mkdir(self.prefs)
         self.log_path = os.path.join(desk.home, "orca-debug.out")
+        # Braille off: no display; speech on, through the session's own speech server.
         self.process = desk.spawn(
-            ["orca", "-d", "speech", "-d", "braille", "-u", self.prefs,
-             "--debug-file", self.log_path], desk.env,
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            ["orca", "-d", "braille", "-u", self.prefs, "--debug-file", self.log_path],
+            desk.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.bus = Gio.DBusConnection.new_for_address_sync(
             desk.a11y_bus_address(),
             Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
@@ -95,6 +159,8 @@ class Orca:
         atspi_session.wait_until(self.listening,
                                  "Orca registering for focus and window events",
                                  timeout=ORCA_STARTS)
+        atspi_session.wait_until(speech.started, "Orca starting its speech server (a pid file "
+                                 "in %s)" % speech.pid_dir, timeout=ORCA_STARTS)
         self.monitor()
 
     def call(self, method, args, path="/org/freedesktop/DBus", interface="org.freedesktop.DBus",
@@ -265,23 +331,32 @@ def activate_and_play(desk, orca):
 
 def test(binary):
     with only_orca_of_this_user(), Desktop(binary, window_manager=True) as desk:
-        orca = Orca(desk)
+        speech = SpeechServer(desk.env["XDG_RUNTIME_DIR"])
         try:
-            result, new_score = activate_and_play(desk, orca)
-        except driver.Failure:
-            if orca.process.poll() is None:
-                print("Orca said, up to the failure:")
-                for said in orca.end():
-                    print("  " + said)
-            raise
-        score = re.fullmatch(r"(?:Body: )?(-?\d+|MAX)", new_score)
-        driver.check(score, "the score label is named %r after the turn" % new_score)
-        utterances = orca.end()
-        print("Orca said, from the game's start through one turn:")
-        for said in utterances:
-            print("  " + said)
-        check_spoken(utterances, result, score.group(1))
-        driver.check(desk.session.running(), "the game ended while Orca ran")
+            play_and_listen(desk, speech)
+        finally:
+            # Before the session's runtime directory, which holds its pid file, goes.
+            speech.end()
+
+
+def play_and_listen(desk, speech):
+    orca = Orca(desk, speech)
+    try:
+        result, new_score = activate_and_play(desk, orca)
+    except driver.Failure:
+        if orca.process.poll() is None:
+            print("Orca said, up to the failure:")
+            for said in orca.end():
+                print("  " + said)
+        raise
+    score = re.fullmatch(r"(?:Body: )?(-?\d+|MAX)", new_score)
+    driver.check(score, "the score label is named %r after the turn" % new_score)
+    utterances = orca.end()
+    print("Orca said, from the game's start through one turn:")
+    for said in utterances:
+        print("  " + said)
+    check_spoken(utterances, result, score.group(1))
+    driver.check(desk.session.running(), "the game ended while Orca ran")
 
 
 if __name__ == "__main__":
