@@ -16,13 +16,13 @@ test_packages=(
     dbus at-spi2-core python3-pyatspi orca openbox weston procps
 )
 
-# Installs those of the given packages that are not installed yet.
+# Installs those of the given packages that are not installed yet. One list serves Debian 12
+# and 13; a package that a release names otherwise is one entry, "name|other-name": it counts
+# as installed under either name, and the first name this release's apt knows is installed.
 ensure_packages() {
-    local missing=() package
-    for package in "$@"; do
-        if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-            missing+=("$package")
-        fi
+    local missing=() entry
+    for entry in "$@"; do
+        installed_as_any "$entry" || missing+=("$entry")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
 
@@ -31,18 +31,52 @@ ensure_packages() {
     local as_root=()
     if [ "$(id -u)" -ne 0 ]; then
         if ! command -v sudo >/dev/null; then
+            local names=()
+            for entry in "${missing[@]}"; do
+                names+=("$(known_name "$entry" || echo "${entry%%|*}")")
+            done
             {
-                echo "Missing Debian packages: ${missing[*]}"
+                echo "Missing Debian packages: ${names[*]}"
                 echo "Neither root nor sudo here. Install them as root, then run this again:"
-                echo "    su -c 'apt-get update && apt-get install --no-install-recommends ${missing[*]}'"
+                echo "    su -c 'apt-get update && apt-get install --no-install-recommends ${names[*]}'"
             } >&2
             return 1
         fi
         as_root=(sudo DEBIAN_FRONTEND=noninteractive)
     fi
-    echo "Installing: ${missing[*]}"
     DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get update -q
-    DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+    local install=() name
+    for entry in "${missing[@]}"; do
+        if ! name=$(known_name "$entry"); then
+            echo "No package of these names is known to apt here: ${entry//|/, }" >&2
+            return 1
+        fi
+        install+=("$name")
+    done
+    echo "Installing: ${install[*]}"
+    DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -q --no-install-recommends "${install[@]}"
+}
+
+# Whether the package of an entry is installed under any of its names.
+installed_as_any() {
+    local name
+    for name in ${1//|/ }; do
+        dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -q 'install ok installed' && return 0
+    done
+    return 1
+}
+
+# The first of an entry's names that apt knows on this release.
+known_name() {
+    local name
+    [ "${1#*|}" != "$1" ] || { echo "$1"; return 0; }
+    for name in ${1//|/ }; do
+        if apt-cache show --no-all-versions "$name" >/dev/null 2>&1; then
+            echo "$name"
+            return 0
+        fi
+    done
+    return 1
 }
 
 # Configures and builds one CMake preset: everything, or only the given targets.

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# ensure_packages of scripts/setup.sh against stand-ins for id, dpkg-query, apt-get and sudo.
+# ensure_packages of scripts/setup.sh against stand-ins for id, dpkg-query, apt-get, apt-cache
+# and sudo.
 # Each case runs in a shell whose PATH holds only the stand-ins and a few real tools, so the
 # real apt and sudo are out of reach whoever runs this.
 # Usage: test_setup.sh path/to/setup.sh
@@ -25,13 +26,15 @@ fail() {
     failures=$((failures + 1))
 }
 
-# Writes the stand-ins for one case into $dir/bin (and $dir/sudo-bin when sudo is there).
+# Writes the stand-ins for one case into $dir/bin (and $dir/sudo-bin when sudo is there);
+# apt-cache knows the packages of the comma-separated list known.
 # Each records its calls in $dir/log: one line per call, DEBIAN_FRONTEND's value (or
 # "unset"), a tab, then the arguments.
 make_stubs() {
-    local dir=$1 uid=$2 statuses=$3
+    local dir=$1 uid=$2 statuses=$3 known=$4
     mkdir -p "$dir/bin" "$dir/sudo-bin" "$dir/log"
     tr ',' '\n' <<<"$statuses" >"$dir/statuses"
+    tr ',' '\n' <<<"$known" >"$dir/known"
 
     cat >"$dir/bin/id" <<EOF
 #!/bin/bash
@@ -47,6 +50,16 @@ while IFS== read -r name status; do
 done <"$dir/statuses"
 echo "dpkg-query: no packages found matching \$package" >&2
 exit 1
+EOF
+    cat >"$dir/bin/apt-cache" <<EOF
+#!/bin/bash
+[ "\$1" = show ] || { echo "apt-cache stand-in: only show is known" >&2; exit 2; }
+package=\${!#}
+while read -r name; do
+    [ "\$name" = "\$package" ] && { echo "Package: \$name"; exit 0; }
+done <"$dir/known"
+echo "E: No packages found" >&2
+exit 100
 EOF
     cat >"$dir/bin/apt-get" <<EOF
 #!/bin/bash
@@ -75,32 +88,38 @@ installed_by() {
     echo "${names[*]}"
 }
 
-# Every case asks for the same packages; a and c are installed, b and d unknown, and dpkg-query
-# still lists e, removed with its configuration kept, and f, whose unpacking broke off.
-requested="a b c d e f"
+# Every case asks for the same packages; a and c are installed, b and d unknown to dpkg, and
+# dpkg-query still lists e, removed with its configuration kept, and f, whose unpacking broke
+# off. "g|h" is one package that another release calls g and this one h.
+requested="a b c d e f g|h"
 statuses='a=install ok installed,c=install ok installed,e=deinstall ok config-files'
 statuses+=',f=install ok half-installed'
 all_installed=
-for package in $requested; do
+for package in a b c d e f h; do
     all_installed+="${all_installed:+,}$package=install ok installed"
 done
+known=a,b,c,d,e,f,h
 
-# name | uid | sudo on PATH | package statuses | expected: install PKGS, refuse PKGS, nothing
+# name ; uid ; sudo on PATH ; package statuses ; known to apt-cache
+#      ; expected: install PKGS, refuse PKGS, unknown NAMES, nothing
 cases=(
-    "root, packages missing|0|no|$statuses|install b d e f"
-    "root with sudo at hand, packages missing|0|yes|$statuses|install b d e f"
-    "user with sudo, packages missing|1000|yes|$statuses|install b d e f"
-    "user without sudo, packages missing|1000|no|$statuses|refuse b d e f"
-    "root, nothing missing|0|yes|$all_installed|nothing"
-    "user without sudo, nothing missing|1000|no|$all_installed|nothing"
+    "root, packages missing;0;no;$statuses;$known;install b d e f h"
+    "root with sudo at hand, packages missing;0;yes;$statuses;$known;install b d e f h"
+    "user with sudo, packages missing;1000;yes;$statuses;$known;install b d e f h"
+    "user without sudo, packages missing;1000;no;$statuses;$known;refuse b d e f h"
+    "root, nothing missing;0;yes;$all_installed;$known;nothing"
+    "user without sudo, nothing missing;1000;no;$all_installed;$known;nothing"
+    "root, a package installed under another release's name;0;no;$statuses,g=install ok installed;$known;install b d e f"
+    "root, a package apt knows under none of its names;0;no;$statuses;a,b,c,d,e,f;unknown g, h"
 )
 
+read -r -a requested_entries <<<"$requested"
 index=0
 for entry in "${cases[@]}"; do
-    IFS='|' read -r case_name uid has_sudo case_statuses expected <<<"$entry"
+    IFS=';' read -r case_name uid has_sudo case_statuses case_known expected <<<"$entry"
     index=$((index + 1))
     dir=$work/case$index
-    make_stubs "$dir" "$uid" "$case_statuses"
+    make_stubs "$dir" "$uid" "$case_statuses" "$case_known"
     path=$dir/bin:$tools
     [ "$has_sudo" = no ] || path=$dir/bin:$dir/sudo-bin:$tools
 
@@ -111,7 +130,7 @@ for entry in "${cases[@]}"; do
         source "$1"
         shift
         ensure_packages "$@"
-        echo "ensure_packages returned"' _ "$setup" $requested \
+        echo "ensure_packages returned"' _ "$setup" "${requested_entries[@]}" \
         >"$dir/stdout" 2>"$dir/stderr" || status=$?
     apt_log=$dir/log/apt-get
     sudo_log=$dir/log/sudo
@@ -173,6 +192,15 @@ for entry in "${cases[@]}"; do
             grep -v 'apt-get install' "$dir/stderr" | grep -qw "$package" ||
                 fail "stderr does not list the missing package $package apart from the command"
         done
+        ;;
+    unknown*)
+        [ $status -ne 0 ] || fail "exit status 0 though apt knows no name of a package"
+        ! grep -q '^ensure_packages returned$' "$dir/stdout" ||
+            fail "the caller went on without the package"
+        grep -qF "$expected_packages" "$dir/stderr" ||
+            fail "stderr does not name the package's names '$expected_packages': $(cat "$dir/stderr")"
+        ! grep -q $'\tinstall' "$apt_log" 2>/dev/null ||
+            fail "apt-get installed without the package: $(cat "$apt_log")"
         ;;
     nothing)
         [ $status -eq 0 ] || fail "exit status $status, expected 0; stderr: $(cat "$dir/stderr")"
