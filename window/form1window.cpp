@@ -14,6 +14,7 @@
 #include <QScopedValueRollback>
 
 #include <algorithm>
+#include <utility>
 
 namespace kuzmerka {
 
@@ -132,8 +133,9 @@ QString cheatAnnouncement(const Form1Controls& before, const Form1Controls& afte
 } // namespace
 
 Form1Window::Form1Window(Platform& platform, std::string contactAddress, QWidget* parent)
-    : QWidget(parent), game_(platform, std::move(contactAddress))
+    : QWidget(parent), boxes_(platform), game_(boxes_, std::move(contactAddress))
 {
+    boxes_.onAnswered([this] { beforeJudged_ = game_.controls(); });
     timer_.setTimerType(Qt::PreciseTimer);
     timer_.setInterval(hopIntervalMs);
     build();
@@ -257,15 +259,17 @@ void Form1Window::bindEvents()
     for (const auto& binding : eventBindings) {
         const auto procedure = binding.procedure;
         if (binding.control == "Timer1") {
-            connect(&timer_, &QTimer::timeout, this, [this, procedure] { run(procedure); });
+            // The ball hops on behind an open box.
+            connect(&timer_, &QTimer::timeout, this,
+                [this, procedure] { run(procedure, WhileBoxOpen::Run); });
         } else if (binding.control == "Image1") {
             connect(picture_, &PictureWidget::clicked, this, [this, procedure] { run(procedure); });
         } else if (binding.control == "Command5") {
             connect(command(5), &QPushButton::clicked, this, [this, procedure] {
-                const Form1Controls before = game_.controls();
-                run(procedure);
-                if (!ended_)
-                    announcer_->announce(cheatAnnouncement(before, game_.controls()));
+                if (!run(procedure) || ended_)
+                    return;
+                if (const auto before = std::exchange(beforeJudged_, std::nullopt))
+                    announcer_->announce(cheatAnnouncement(*before, game_.controls()));
             });
         } else {
             connect(commands_.at(design::nameNumber(binding.control) - 1), &QPushButton::clicked,
@@ -274,10 +278,15 @@ void Form1Window::bindEvents()
     }
     // A selection is a pick however the player makes it: a click, a key, or an accessible
     // Toggle, which calls toggle() and so raises toggled but not clicked. The window's own
-    // writes while it shows the game's values are not.
+    // writes while it shows the game's values are not, and a toggle of an option the game has
+    // disabled, which only code can make, is no pick either: clicked refused both for free.
     for (int column = 0; column < columnCount; ++column) {
         connect(options_[column], &QRadioButton::toggled, this, [this, column](bool checked) {
-            if (checked && !showing_)
+            if (!checked || showing_)
+                return;
+            if (!game_.controls().Option1[column].Enabled)
+                refuse();
+            else
                 run([column](Form1& game) { game.pick(column); });
         });
     }
@@ -342,11 +351,24 @@ void Form1Window::end()
     QCoreApplication::exit(0);
 }
 
-void Form1Window::run(const std::function<void(Form1&)>& procedure)
+bool Form1Window::run(const std::function<void(Form1&)>& procedure, WhileBoxOpen whileBoxOpen)
 {
     if (ended_)
-        return;
+        return false;
+    // Qt keeps the mouse and the keys from the window behind a modal box, but not accessible
+    // actions nor calls from code; the game waits inside cheat and takes nothing else then.
+    if (boxes_.boxOpen() && whileBoxOpen == WhileBoxOpen::Refuse) {
+        refuse();
+        return false;
+    }
     procedure(game_);
+    if (!ended_)
+        showProperties();
+    return true;
+}
+
+void Form1Window::refuse()
+{
     if (!ended_)
         showProperties();
 }
@@ -376,12 +398,14 @@ void Form1Window::showProperties()
 
     // When a procedure disables the control with the focus (Vyhodnoť, after a turn), the focus
     // goes to Start if a turn can start now, rather than on along the tab order; else Qt moves
-    // it on along the tab order.
+    // it on along the tab order. The window's focus widget, not hasFocus(): a window that is
+    // not the active one has a focus widget all the same, and gets it back when activated.
+    const QWidget* focus = focusWidget();
     bool focusDisabled = false;
     for (std::size_t i = 0; i < commands_.size(); ++i)
-        focusDisabled = focusDisabled || (commands_[i]->hasFocus() && !commandEnabled[i]);
+        focusDisabled = focusDisabled || (focus == commands_[i] && !commandEnabled[i]);
     for (int i = 0; i < columnCount; ++i)
-        focusDisabled = focusDisabled || (options_[i]->hasFocus() && !c.Option1[i].Enabled);
+        focusDisabled = focusDisabled || (focus == options_[i] && !c.Option1[i].Enabled);
     if (focusDisabled && c.Command1.Enabled) {
         showEnabled(command(1), true);
         command(1)->setFocus(Qt::OtherFocusReason);

@@ -2,6 +2,7 @@
 // procedures and shows the game's control properties on them after every event.
 #pragma once
 
+#include "boxwatch.h"
 #include "design.h"
 #include "form1.h"
 
@@ -11,6 +12,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -67,13 +69,23 @@ private:
     void build();
     QWidget* create(const design::Control& control);
     void bindEvents();
-    // Calls a procedure of the game and shows what it changed, unless the program has ended.
-    void run(const std::function<void(Form1&)>& procedure);
+    // Whether an event may reach the game while a cheat box is open: only the timer's tick.
+    enum class WhileBoxOpen { Refuse, Run };
+    // Calls a procedure of the game and shows what it changed, unless the program has ended
+    // or a cheat box refuses the event; true if the procedure ran.
+    bool run(const std::function<void(Form1&)>& procedure,
+        WhileBoxOpen whileBoxOpen = WhileBoxOpen::Refuse);
+    // An event the game does not take: the widgets show the game's values again, undoing what
+    // the event did to them (an option it checked).
+    void refuse();
     void describeResults() const;
     void showProperties();
     void showOptionValue(int column, bool value);
 
+    BoxWatch boxes_;
     Form1 game_;
+    // The controls when the input box answered, for what the cheat then changed.
+    std::optional<Form1Controls> beforeJudged_;
     QTimer timer_;
     QButtonGroup optionGroup_;
     bool ended_ = false;

@@ -1,11 +1,14 @@
 // The cheat dialog through the real QInputDialog and QMessageBox: titles, prompts, icon,
-// Czech buttons, typing into the box, and the ball hopping on while a box is open.
+// Czech buttons, typing into the box, the ball hopping on while a box is open, and nothing else
+// reaching the game then, by whatever path.
 #include "gamewindow.h"
 #include "picture.h"
 #include "shape.h"
 #include "testmain.h"
 #include "turns.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
@@ -15,7 +18,11 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QObject>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QWindow>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -162,6 +169,127 @@ std::shared_ptr<const ModalWait> acknowledgeErrorBox(QObject* context, SeenMessa
     });
 }
 
+// Closes every modal box but the one a test is handling, while context lives: a box that an
+// event behind it opened would otherwise keep the test waiting.
+void closeOtherBoxes(QObject* context, QWidget* handled)
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != handled) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
+    QTimer::singleShot(
+        modalPollMs, context, [context, handled] { closeOtherBoxes(context, handled); });
+}
+
+// The paths by which an event reaches the window behind an open box.
+enum class Behind { AccessibleToggle, AccessiblePress, ToggleFromCode, ClickFromCode, MouseClick };
+enum class Box { Input, Error };
+
+// What an event behind a box could change: the game's values, the widgets that show its
+// controls, the timer and the end.
+QStringList gameState(const Form1Window& w)
+{
+    const Module1& values = w.game().module();
+    QStringList lines{QStringLiteral("score %1, chosen %2, ball %3")
+                          .arg(values.Score)
+                          .arg(values.ChosenPosition)
+                          .arg(values.BallPosition)};
+    for (int number = 1; number <= 6; ++number)
+        lines << w.command(number)->text()
+                + (w.command(number)->isEnabled() ? QStringLiteral(" enabled")
+                                                  : QStringLiteral(" disabled"));
+    for (int column = 0; column < columnCount; ++column) {
+        const QRadioButton* option = w.option(column);
+        lines << QStringLiteral("Option1(%1)%2%3")
+                     .arg(column)
+                     .arg(option->isEnabled() ? " enabled" : " disabled")
+                     .arg(option->isChecked() ? " checked" : "");
+    }
+    for (int number : {2, 3, 9})
+        lines << QStringLiteral("Label%1 %2")
+                     .arg(number)
+                     .arg(w.label(number)->isHidden() ? "hidden" : "shown");
+    lines << QStringLiteral("Text1 '%1'").arg(w.text(1)->text())
+          << QStringLiteral("timer %1").arg(w.timer().isActive() ? "running" : "stopped")
+          << QStringLiteral("ended %1").arg(w.hasEnded());
+    return lines;
+}
+
+struct SeenBehind {
+    QStringList before;
+    QStringList after;
+    bool delivered = false;
+};
+
+// Sends an event to the button named target by the path behind, while a box is open, and
+// notes the game's state before and after it.
+void actBehind(Form1Window& w, QWidget* box, Behind behind, const QString& target, SeenBehind& seen)
+{
+    auto* button = w.findChild<QAbstractButton*>(target);
+    if (!button) {
+        QTest::qFail(qPrintable(QStringLiteral("no button %1").arg(target)), __FILE__, __LINE__);
+        return;
+    }
+    QObject guard;
+    closeOtherBoxes(&guard, box);
+    QSignalSpy clicks(button, &QAbstractButton::clicked);
+    QSignalSpy toggles(button, &QAbstractButton::toggled);
+    const auto act = [button](const QString& action) {
+        QAccessibleActionInterface* actions
+            = QAccessible::queryAccessibleInterface(button)->actionInterface();
+        if (!actions || !actions->actionNames().contains(action))
+            QTest::qFail(
+                qPrintable(QStringLiteral("%1 offers no %2").arg(button->objectName(), action)),
+                __FILE__, __LINE__);
+        else
+            actions->doAction(action);
+    };
+    seen.before = gameState(w);
+    switch (behind) {
+    case Behind::AccessibleToggle:
+        act(QAccessibleActionInterface::toggleAction());
+        break;
+    case Behind::AccessiblePress:
+        act(QAccessibleActionInterface::pressAction());
+        break;
+    case Behind::ToggleFromCode:
+        button->toggle();
+        break;
+    case Behind::ClickFromCode:
+        button->click();
+        break;
+    case Behind::MouseClick:
+        // Through the window system, as a real click comes, where Qt itself blocks it.
+        QTest::mouseClick(w.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+            button->mapTo(&w, button->rect().center()));
+        break;
+    }
+    // A Press clicks a moment later, as a real click does.
+    constexpr int pressTimeoutMs = 2000;
+    seen.delivered = behind == Behind::MouseClick
+        || QTest::qWaitFor([&] { return !clicks.isEmpty() || !toggles.isEmpty(); }, pressTimeoutMs);
+    seen.after = gameState(w);
+}
+
+// Records the text of a label each time it shows: what a screen reader is told by the
+// window's announcer.
+class ShowRecorder : public QObject {
+public:
+    explicit ShowRecorder(QLabel* label) { label->installEventFilter(this); }
+    QStringList shown;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            shown << static_cast<QLabel*>(watched)->text();
+        return false;
+    }
+};
+
 bool patchesAndPictureShown(const Form1Window& window)
 {
     return window.label(6)->isVisible() && window.label(7)->isVisible()
@@ -170,6 +298,9 @@ bool patchesAndPictureShown(const Form1Window& window)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Box)
+Q_DECLARE_METATYPE(Behind)
 
 class CheatDialogsTest : public QObject {
     Q_OBJECT
@@ -292,7 +423,133 @@ private slots:
         QVERIFY(!game.window.ball(game.window.game().module().BallPosition)->isVisible());
         QVERIFY(game.window.option(0)->isEnabled());
     }
+
+    void cheatAnnouncesOnlyWhatTheCodeChanged();
+    // Last: on a window that lets Konec through, the program's end closes every later box.
+    void nothingButTheTickReachesTheGameBehindABox_data();
+    void nothingButTheTickReachesTheGameBehindABox();
 };
+
+void CheatDialogsTest::nothingButTheTickReachesTheGameBehindABox_data()
+{
+    QTest::addColumn<Box>("box");
+    QTest::addColumn<bool>("hopping");
+    QTest::addColumn<Behind>("behind");
+    QTest::addColumn<QString>("target");
+
+    struct Event {
+        const char* name;
+        bool hopping; // else stopped with a pick made, Vyhodnoť enabled
+        Behind behind;
+        const char* target;
+    };
+    // Ending the program ends every event loop of the run, so Konec comes last.
+    constexpr std::array events{
+        Event{"accessible Toggle on an option", false, Behind::AccessibleToggle, "Option15"},
+        Event{"accessible Press on Vyhodnoť", false, Behind::AccessiblePress, "Command4"},
+        Event{"accessible Press on Stop", true, Behind::AccessiblePress, "Command2"},
+        Event{"accessible Press on ?", true, Behind::AccessiblePress, "Command6"},
+        Event{"accessible Press on Cheat", false, Behind::AccessiblePress, "Command5"},
+        Event{"toggle() of an option from code", false, Behind::ToggleFromCode, "Option15"},
+        Event{"click() of Vyhodnoť from code", false, Behind::ClickFromCode, "Command4"},
+        Event{"mouse click on Vyhodnoť", false, Behind::MouseClick, "Command4"},
+        Event{"accessible Press on Konec", false, Behind::AccessiblePress, "Command3"},
+    };
+    for (const Event& event : events) {
+        for (const Box box : {Box::Input, Box::Error}) {
+            QTest::addRow("%s, %s box", event.name, box == Box::Input ? "input" : "error")
+                << box << event.hopping << event.behind << QString::fromLatin1(event.target);
+        }
+    }
+}
+
+// While a box is open the game waits inside cheat; an event behind the box would change the
+// game under it (a pick, an evaluation, a nested cheat), so only the tick gets through. A
+// refused event leaves the widgets as the game has them: a toggled option unchecked again.
+void CheatDialogsTest::nothingButTheTickReachesTheGameBehindABox()
+{
+    QFETCH(Box, box);
+    QFETCH(bool, hopping);
+    QFETCH(Behind, behind);
+    QFETCH(QString, target);
+
+    constexpr int ballColumn = 2;
+    constexpr int pickedColumn = 3;
+    GameWindow game;
+    Form1Window& w = game.window;
+    QVERIFY(hopTo(game, ballColumn));
+    if (!hopping) {
+        click(w.command(2));
+        click(w.option(pickedColumn));
+        QVERIFY(w.command(4)->isEnabled());
+    }
+    game.platform.realDialogs = true;
+
+    SeenBehind seen;
+    const auto actIn = [&](Box open, QWidget* dialog) {
+        if (open == box)
+            actBehind(w, dialog, behind, target, seen);
+    };
+    std::shared_ptr<const ModalWait> errorBox;
+    const auto inputBox = whenModal<QInputDialog>(&w, inputBoxName, [&](QInputDialog* dialog) {
+        actIn(Box::Input, dialog);
+        errorBox = whenModal<QMessageBox>(&w, errorBoxName, [&](QMessageBox* error) {
+            actIn(Box::Error, error);
+            error->accept();
+        });
+        dialog->reject();
+    });
+    click(w.command(5));
+    // Before waiting for the boxes: an event that ended the program closes them unseen.
+    QCOMPARE(seen.after, seen.before);
+    QVERIFY(opened(*inputBox));
+    QVERIFY(errorBox && opened(*errorBox));
+    QVERIFY2(seen.delivered, "the event never reached the button behind the box");
+    QCOMPARE(game.platform.prompts.size(), 1u);
+    QCOMPARE(game.platform.criticalBoxes.size(), 1u);
+    QVERIFY(!w.hasEnded());
+    QCOMPARE(w.timer().isActive(), hopping);
+}
+
+// At 4 points a right evaluation lays the first patch. One made behind the open box, before a
+// wrong code, was announced as if the code had shown the patch.
+void CheatDialogsTest::cheatAnnouncesOnlyWhatTheCodeChanged()
+{
+    GameWindow game;
+    Form1Window& w = game.window;
+    constexpr int pointsBeforeThePatch = 4;
+    for (int turn = 0; turn < pointsBeforeThePatch; ++turn)
+        playTurnWithoutTick(game, true);
+    QCOMPARE(w.game().module().Score, pointsBeforeThePatch);
+    click(w.command(1));
+    click(w.command(2));
+    click(w.option(w.game().module().BallPosition));
+    QVERIFY(w.command(4)->isEnabled());
+    game.platform.realDialogs = true;
+    auto* announcer = w.findChild<QLabel*>(QStringLiteral("Announcer"));
+    QVERIFY(announcer);
+    ShowRecorder announcements(announcer);
+
+    SeenBehind seen;
+    std::shared_ptr<const ModalWait> errorBox;
+    const auto inputBox = whenModal<QInputDialog>(&w, inputBoxName, [&](QInputDialog* dialog) {
+        actBehind(w, dialog, Behind::AccessiblePress, QStringLiteral("Command4"), seen);
+        errorBox
+            = whenModal<QMessageBox>(&w, errorBoxName, [](QMessageBox* error) { error->accept(); });
+        if (auto* field = dialog->findChild<QLineEdit*>())
+            type(field, QStringLiteral("123"));
+        dialog->accept();
+    });
+    click(w.command(5));
+    QVERIFY(opened(*inputBox));
+    QVERIFY(errorBox && opened(*errorBox));
+
+    QVERIFY(seen.delivered);
+    QCOMPARE(game.platform.criticalBoxes.size(), 1u);
+    QCOMPARE(announcements.shown.join(QStringLiteral(" / ")), QString());
+    QCOMPARE(w.game().module().Score, pointsBeforeThePatch);
+    QVERIFY(w.label(6)->isHidden());
+}
 
 KUZMERKA_TEST_MAIN(CheatDialogsTest)
 #include "tst_cheatdialogs.moc"

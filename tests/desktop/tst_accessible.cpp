@@ -1,5 +1,6 @@
 // The game as assistive technology meets it through Qt's accessibility layer: the window's
-// role, a pick by every means a player has, and what is announced after a turn and a cheat.
+// role, a pick by every means a player has, what is announced after a turn and a cheat, and
+// where the focus goes after a turn made in a window that is not the active one.
 #include "accessibility.h"
 #include "gamewindow.h"
 #include "testmain.h"
@@ -109,7 +110,10 @@ private slots:
     void windowIsAFrameNamedByItsTitle();
     void everySelectionIsAPick_data();
     void everySelectionIsAPick();
+    void disabledOptionIgnoresItsToggle_data();
     void disabledOptionIgnoresItsToggle();
+    void focusGoesToStartInAnInactiveWindow_data();
+    void focusGoesToStartInAnInactiveWindow();
     void outcomeIsAnnouncedWithTheScore_data();
     void outcomeIsAnnouncedWithTheScore();
     void cheatAnnouncesWhatItChanged_data();
@@ -160,14 +164,99 @@ void AccessibleTest::everySelectionIsAPick()
     QVERIFY(!game.window.command(4)->isEnabled());
 }
 
+void AccessibleTest::disabledOptionIgnoresItsToggle_data()
+{
+    QTest::addColumn<bool>("accessibleToggle");
+    QTest::addColumn<bool>("afterATurn");
+    // Qt's accessible action refuses a disabled widget itself; a toggle() from code reaches
+    // the window's binding, which must refuse it too.
+    QTest::newRow("accessible Toggle, ready") << true << false;
+    QTest::newRow("toggle() from code, ready") << false << false;
+    QTest::newRow("toggle() from code, after a turn") << false << true;
+}
+
 void AccessibleTest::disabledOptionIgnoresItsToggle()
 {
+    QFETCH(bool, accessibleToggle);
+    QFETCH(bool, afterATurn);
     ActiveGame game;
-    QAccessibleActionInterface* actions = accessible(game.window.option(2))->actionInterface();
+    Form1Window& w = game.window;
+    if (afterATurn)
+        testing::playTurnWithoutTick(game, true);
+    // After a turn the pick stays checked, on the ball's column, until the next Start.
+    const int checked = game.ball();
+    const int toggled = (game.ball() + 2) % columnCount;
+    const std::string chosenText = w.game().controls().Text1.Text;
+    QVERIFY(!w.option(toggled)->isEnabled());
+
+    if (accessibleToggle) {
+        QAccessibleActionInterface* actions = accessible(w.option(toggled))->actionInterface();
+        QVERIFY(actions);
+        actions->doAction(QAccessibleActionInterface::toggleAction());
+    } else {
+        w.option(toggled)->toggle();
+    }
+    const QList<int> expected = afterATurn ? QList<int>{checked} : QList<int>{};
+    QList<int> shown;
+    QList<int> picked;
+    for (int column = 0; column < columnCount; ++column) {
+        if (w.option(column)->isChecked())
+            shown << column;
+        if (w.game().controls().Option1[column].Value)
+            picked << column;
+    }
+    QCOMPARE(picked, expected);
+    QCOMPARE(shown, expected);
+    QCOMPARE(w.game().controls().Text1.Text, chosenText);
+    QVERIFY(!w.command(4)->isEnabled());
+}
+
+void AccessibleTest::focusGoesToStartInAnInactiveWindow_data()
+{
+    QTest::addColumn<int>("rightTurnsBefore");
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("a turn") << 0 << "Command1";
+    // Start is disabled at MAX, so Qt moves the focus on along the tab order.
+    QTest::newRow("the turn to MAX") << maxScore - 1 << "Command5";
+}
+
+// A screen reader can press Vyhodnoť in a window that is not the active one; the focus the
+// window gets back when it is activated again must be where it would be in an active one.
+void AccessibleTest::focusGoesToStartInAnInactiveWindow()
+{
+    QFETCH(int, rightTurnsBefore);
+    QFETCH(QString, focus);
+    ActiveGame game;
+    Form1Window& w = game.window;
+    for (int turn = 0; turn < rightTurnsBefore; ++turn)
+        testing::playTurnWithoutTick(game, true);
+    game.startAndStop();
+    click(w.option(game.ball()));
+    w.command(4)->setFocus(Qt::TabFocusReason);
+
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("another program"));
+    other.resize(200, 100);
+    other.show();
+    other.activateWindow();
+    QVERIFY2(QTest::qWaitForWindowActive(&other), "set-up: the other window did not become active");
+    QVERIFY(!w.isActiveWindow());
+    QCOMPARE(w.focusWidget(), w.command(4));
+
+    QAccessibleActionInterface* actions = accessible(w.command(4))->actionInterface();
     QVERIFY(actions);
-    actions->doAction(QAccessibleActionInterface::toggleAction());
-    QVERIFY(!game.window.option(2)->isChecked());
-    QVERIFY(!game.window.command(4)->isEnabled());
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    // A Press clicks a moment later, as a real click.
+    QVERIFY2(QTest::qWaitFor([&] { return !w.command(4)->isEnabled(); }),
+        "the Press on Vyhodnoť did not evaluate");
+    QVERIFY(!w.isActiveWindow());
+    QVERIFY(w.focusWidget());
+    QCOMPARE(w.focusWidget()->objectName(), focus);
+
+    w.activateWindow();
+    QVERIFY2(QTest::qWaitForWindowActive(&w), "the game window did not become active again");
+    QVERIFY(QApplication::focusWidget());
+    QCOMPARE(QApplication::focusWidget()->objectName(), focus);
 }
 
 void AccessibleTest::outcomeIsAnnouncedWithTheScore_data()

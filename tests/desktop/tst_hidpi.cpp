@@ -1,7 +1,8 @@
 // The window at a device pixel ratio of 2 (the test runs with QT_SCALE_FACTOR=2): twice the
 // size in device pixels, shapes and text drawn at that resolution, the picture from its
 // original image. At the fractional scales desktops offer, each run in a child process of its
-// own, every control lies inside the window and no caption is cut off.
+// own, every control lies inside the window and no caption is cut off, measured in the device
+// pixels the captions are drawn in.
 #include "gamewindow.h"
 #include "picture.h"
 #include "shape.h"
@@ -9,10 +10,13 @@
 #include "turns.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QProcess>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+
+#include <cmath>
 
 using namespace kuzmerka;
 using kuzmerka::testing::click;
@@ -90,6 +94,110 @@ QRect inkOf(QWidget* widget)
         }
     }
     return ink;
+}
+
+// A button's caption as the screen shows it: the device pixels where the grab of the button
+// at the window's device pixel ratio differs from the same button drawn with no caption, and
+// the contents rectangle the style lays the caption in, in device pixels too.
+struct CaptionInk {
+    QRect ink;
+    QRect contents;
+    QSize device;
+    QSize whole; // the caption's ink drawn at the same ratio with nothing around it to cut it
+};
+
+// The bounding rectangle of the pixels in which two images differ.
+QRect difference(const QImage& a, const QImage& b)
+{
+    QRect ink;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (a.pixel(x, y) != b.pixel(x, y))
+                ink |= QRect(x, y, 1, 1);
+        }
+    }
+    return ink;
+}
+
+// The size of a text's ink in device pixels, drawn in the font at the ratio on a canvas with
+// room all round.
+QSize wholeInk(const QFont& font, const QString& text, qreal ratio)
+{
+    const QFontMetrics metrics(font);
+    const int room = metrics.height();
+    const QSize logical(metrics.horizontalAdvance(text) + 2 * room, 3 * room);
+    QImage canvas((QSizeF(logical) * ratio).toSize(), QImage::Format_RGB32);
+    canvas.setDevicePixelRatio(ratio);
+    canvas.fill(Qt::white);
+    const QImage blank = canvas;
+    QPainter painter(&canvas);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QPointF(room, room + metrics.ascent()), text);
+    painter.end();
+    return difference(canvas, blank).size();
+}
+
+QImage grabDevicePixels(QWidget* widget)
+{
+    return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+CaptionInk captionInk(QPushButton* button)
+{
+    const QImage withCaption = grabDevicePixels(button);
+    const QString caption = button->text();
+    button->setText(QString());
+    const QImage without = grabDevicePixels(button);
+    button->setText(caption);
+
+    CaptionInk result;
+    result.device = withCaption.size();
+    result.ink = difference(withCaption, without);
+    result.whole = wholeInk(button->font(), caption, withCaption.devicePixelRatio());
+    QStyleOptionButton option;
+    option.initFrom(button);
+    const QRect logical
+        = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+    // Every device pixel the logical rectangle covers, even in part.
+    const qreal ratio = withCaption.devicePixelRatio();
+    result.contents = QRect(
+        QPoint(int(std::floor(logical.left() * ratio)), int(std::floor(logical.top() * ratio))),
+        QPoint(int(std::ceil((logical.right() + 1) * ratio)) - 1,
+            int(std::ceil((logical.bottom() + 1) * ratio)) - 1));
+    return result;
+}
+
+QString describe(const QRect& r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.left()).arg(r.top()).arg(r.width()).arg(r.height());
+}
+
+QString figures(const QString& name, const CaptionInk& caption)
+{
+    return QStringLiteral("%1: ink %2 (whole %3x%4), contents %5, button %6x%7 device pixels")
+        .arg(name, describe(caption.ink))
+        .arg(caption.whole.width())
+        .arg(caption.whole.height())
+        .arg(describe(caption.contents))
+        .arg(caption.device.width())
+        .arg(caption.device.height());
+}
+
+// Why a caption does not fit its button, or nothing if it does. Its ink must lie inside the
+// contents rectangle, and be as large as the whole caption's: the style clips the caption to
+// its contents, so a cut one is smaller. A pixel less is where the text starts between pixels.
+QString captionFault(const CaptionInk& caption)
+{
+    constexpr int placement = 1;
+    if (caption.ink.isEmpty())
+        return QStringLiteral("no caption drawn");
+    if (!caption.contents.contains(caption.ink))
+        return QStringLiteral("the caption leaves the contents rectangle");
+    if (caption.ink.width() < caption.whole.width() - placement
+        || caption.ink.height() < caption.whole.height() - placement)
+        return QStringLiteral("the caption is cut");
+    return {};
 }
 
 constexpr const char* childScaleCheck = "everyCaptionFitsAtThisScale";
@@ -270,17 +378,32 @@ void HiDpiTest::everyCaptionFitsAtThisScale()
         if (label->alignment() & Qt::AlignHCenter)
             QVERIFY2(ink.left() > 0, qPrintable(name + QStringLiteral(" is cut on the left")));
     }
+    // At a fractional scale the caption is laid out in device pixels, where rounding can
+    // cut what fits in logical ones.
     for (int number = 1; number <= 6; ++number) {
         QPushButton* button = w.command(number);
-        QStyleOptionButton option;
-        option.initFrom(button);
-        const QRect contents
-            = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
-        const QRect needed = button->fontMetrics().boundingRect(button->text());
-        QVERIFY2(needed.width() <= contents.width()
-                && button->fontMetrics().height() <= button->height(),
-            qPrintable(button->text() + QStringLiteral(" does not fit its button")));
+        const CaptionInk caption = captionInk(button);
+        const QString fault = captionFault(caption);
+        QVERIFY2(fault.isEmpty(), qPrintable(figures(button->text(), caption) + ": " + fault));
+        qInfo(
+            "at scale %s, %s", requested.constData(), qPrintable(figures(button->text(), caption)));
     }
+
+    // The check sees a cut: the widest caption on a copy of its button made 4 pixels too
+    // narrow for it.
+    QPushButton* widest = w.command(4);
+    const CaptionInk fitting = captionInk(widest);
+    const int margins = widest->width() - int(fitting.contents.width() / w.devicePixelRatio());
+    const int inkWidth = int(std::ceil(fitting.ink.width() / w.devicePixelRatio()));
+    QPushButton narrowed(widest->text(), &w);
+    narrowed.setFont(widest->font());
+    narrowed.setGeometry(widest->x(), widest->y(), inkWidth + margins - 4, widest->height());
+    narrowed.show();
+    const CaptionInk narrowedCaption = captionInk(&narrowed);
+    const QString seen = figures(QStringLiteral("narrowed ") + widest->text(), narrowedCaption);
+    const QString cut = captionFault(narrowedCaption);
+    QVERIFY2(!cut.isEmpty(), qPrintable(seen + ": passed the check, too narrow as it is"));
+    qInfo("at scale %s, %s: %s", requested.constData(), qPrintable(seen), qPrintable(cut));
 }
 
 KUZMERKA_TEST_MAIN(HiDpiTest)

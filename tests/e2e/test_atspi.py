@@ -7,19 +7,20 @@ import re
 
 import atspi_session
 import driver
+import test_turn
 from atspi_session import Desktop, Role
 
 BUTTONS = ("Start", "Stop", "Konec", "Vyhodnoť", "Cheat", "Nápověda")
 READY_ENABLED = {"Start", "Konec", "Cheat", "Nápověda"}
 OPTIONS = tuple("Pozice %d" % column for column in range(1, 8))
+BALLS = tuple("Kulička pod kelímkem %d" % column for column in range(1, 8))
 RESULTS = {"SPRÁVNĚ": 1, "ŠPATNĚ": -1}
 PROMPT = "Zadejte cheat (k dostání na e-mailu"
 SHOWS_TEXT_BOXES = "381"
 WRONG_CODE = "5O9"
-# The text boxes the code 381 shows hold the game's picked column and the ball's, from 0;
-# hidden or not, a client reads them, and so knows which result is due.
+# The text box the code 381 shows holds the game's picked column, from 0; hidden or not, a
+# client reads it, and so knows the game took a pick.
 PICKED_BOX = "Zvolená pozice"
-BALL_BOX = "Pozice kuličky"
 
 
 def score_text(score):
@@ -92,23 +93,48 @@ def wait_picked(desk, option):
                              % (option, column))
 
 
-def due(desk):
-    """The result the game owes: right when the ball's column is the picked one."""
-    picked, ball = box(desk, PICKED_BOX), box(desk, BALL_BOX)
-    return ("SPRÁVNĚ" if picked == ball else "ŠPATNĚ"), picked, ball
+def balls_showing(desk):
+    """The columns, from 0, whose ball shows, as the balls' showing states tell a client."""
+    return [BALLS.index(node.name) for node in desk.tree()
+            if node.name in BALLS and node.showing]
 
 
-def check_outcome(desk, mark, score, expected):
-    """After Vyhodnoť: the result shows as a notification with the new score, the score
-    label's name follows, and the focus comes back to Start. Returns the new score."""
+def check_ball_hidden(desk):
+    atspi_session.wait_until(lambda: not balls_showing(desk), "Stop hiding the ball")
+
+
+def highlighted_columns(image):
+    """The columns whose ball the drawn window shows in the evaluated ball's light red."""
+    return [column for column in range(len(BALLS))
+            if test_turn.count(image, test_turn.ball(column), test_turn.light_red) >= 10]
+
+
+def revealed_ball(desk):
+    """The column, from 0, of the ball Vyhodnoť shows: the one ball whose state is showing,
+    and the one drawn light red in the window."""
+    showing = balls_showing(desk)
+    driver.check(len(showing) == 1, "after Vyhodnoť the balls showing are in columns %s"
+                 % showing)
+    drawn = atspi_session.wait_until(lambda: highlighted_columns(desk.session.grab()),
+                                     "the window drawing the evaluated ball")
+    driver.check(drawn == showing, "the window draws the evaluated ball in columns %s, but "
+                 "the ball showing to a client is in column %d" % (drawn, showing[0]))
+    return showing[0]
+
+
+def check_outcome(desk, mark, score, picked):
+    """After Vyhodnoť with the option of column picked (from 0): the result the pick and the
+    revealed ball call for shows as a notification with the new score, the score label's
+    name follows, and the focus comes back to Start. Returns the new score."""
     events = desk.events
     shown = events.wait(mark, lambda event: event.type == "object:state-changed:showing"
                         and event.detail1 == 1 and event.role == Role.NOTIFICATION
                         and event.name in RESULTS,
                         "a notification 'SPRÁVNĚ' or 'ŠPATNĚ' showing after Vyhodnoť")
-    result, picked, ball = expected
-    driver.check(shown.name == result, "the game showed %r for a pick of column %s with the "
-                 "ball in column %s" % (shown.name, picked, ball))
+    ball = revealed_ball(desk)
+    result = "SPRÁVNĚ" if ball == picked else "ŠPATNĚ"
+    driver.check(shown.name == result, "the game showed %r for a pick of column %d with the "
+                 "ball shown in column %d" % (shown.name, picked, ball))
     new_score = score + RESULTS[shown.name]
     driver.check(shown.description == score_text(new_score),
                  "the notification %r came with the description %r, after a score of %d "
@@ -147,6 +173,7 @@ def turn_by_actions(desk, score, first="Pozice 4", pick="Pozice 6"):
     desk.wait_usable(Role.PUSH_BUTTON, "Stop")
     button(desk, "Stop").do("Press")
     wait_options(desk)
+    check_ball_hidden(desk)
     desk.wait_usable(Role.PUSH_BUTTON, "Start", usable=False)
     desk.wait_usable(Role.PUSH_BUTTON, "Vyhodnoť", usable=False)
 
@@ -166,10 +193,9 @@ def turn_by_actions(desk, score, first="Pozice 4", pick="Pozice 6"):
                  "radio button %r stays checked after %r was picked" % (first, pick))
     evaluate = desk.wait_usable(Role.PUSH_BUTTON, "Vyhodnoť")
 
-    expected = due(desk)
     mark = desk.events.mark()
     evaluate.do("Press")
-    return check_outcome(desk, mark, score, expected)
+    return check_outcome(desk, mark, score, OPTIONS.index(pick))
 
 
 def space_on(desk, name):
@@ -184,6 +210,7 @@ def turn_by_keyboard(desk, score):
     desk.wait_usable(Role.PUSH_BUTTON, "Stop")
     space_on(desk, "Stop")
     wait_options(desk)
+    check_ball_hidden(desk)
 
     option = desk.tab_to(lambda node: node.role == Role.RADIO_BUTTON and node.name in OPTIONS,
                          "an option")
@@ -194,10 +221,9 @@ def turn_by_keyboard(desk, score):
     desk.wait_usable(Role.PUSH_BUTTON, "Vyhodnoť")
 
     desk.tab_to(lambda node: node.name == "Vyhodnoť", "Vyhodnoť")
-    expected = due(desk)
     mark = desk.events.mark()
     desk.key("space")
-    return check_outcome(desk, mark, score, expected)
+    return check_outcome(desk, mark, score, OPTIONS.index(option.name))
 
 
 def top_level(desk, title, role):
