@@ -193,10 +193,11 @@ enum class Box { Input, Error };
 QStringList gameState(const Form1Window& w)
 {
     const Module1& values = w.game().module();
-    QStringList lines{QStringLiteral("score %1, chosen %2, ball %3")
-                          .arg(values.Score)
-                          .arg(values.ChosenPosition)
-                          .arg(values.BallPosition)};
+    const QString game = QStringLiteral("score %1, chosen %2, ball %3")
+                             .arg(values.Score)
+                             .arg(values.ChosenPosition)
+                             .arg(values.BallPosition);
+    QStringList lines{game};
     for (int number = 1; number <= 6; ++number)
         lines << w.command(number)->text()
                 + (w.command(number)->isEnabled() ? QStringLiteral(" enabled")
