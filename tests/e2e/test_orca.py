@@ -159,9 +159,27 @@ class Orca:
         atspi_session.wait_until(self.listening,
                                  "Orca registering for focus and window events",
                                  timeout=ORCA_STARTS)
-        atspi_session.wait_until(speech.started, "Orca starting its speech server (a pid file "
-                                 "in %s)" % speech.pid_dir, timeout=ORCA_STARTS)
+        try:
+            atspi_session.wait_until(speech.started, "Orca starting its speech server (a pid "
+                                     "file in %s)" % speech.pid_dir, timeout=ORCA_STARTS)
+        except driver.Failure as failure:
+            raise driver.Failure("%s\n%s" % (failure, self.speech_trouble())) from None
         self.monitor()
+
+    def speech_trouble(self):
+        """What Orca and the speech server logged of speech so far, for a failure."""
+        lines = ["Orca's log on speech:"]
+        with contextlib.suppress(OSError), open(self.log_path, encoding="utf-8",
+                                                errors="replace") as log:
+            lines += ["  " + line.rstrip() for line in log
+                      if re.search(r"speech|speechd|spawn", line, re.IGNORECASE)][-20:]
+        server_log = os.path.join(self.desk.env["XDG_CACHE_HOME"], "speech-dispatcher", "log",
+                                  "speech-dispatcher.log")
+        lines.append("The speech server's log:")
+        with contextlib.suppress(OSError), open(server_log, encoding="utf-8",
+                                                errors="replace") as log:
+            lines += ["  " + line.rstrip() for line in log][-20:]
+        return "\n".join(lines)
 
     def call(self, method, args, path="/org/freedesktop/DBus", interface="org.freedesktop.DBus",
              destination="org.freedesktop.DBus", bus=None):
