@@ -3,8 +3,9 @@ runs, and what Orca says, read from its debug log: after "Vyhodnoť" the result 
 score must be spoken with no move by the player.
 
 Speech is on, as a player has it: Orca 45 and later present a notification only while speech
-is enabled. The session's own XDG_RUNTIME_DIR makes the speech-dispatcher Orca starts the
-test's own; it is ended by its pid afterwards, on every path."""
+is enabled. The speech server is the test's own: started by the test in the session's own
+XDG_RUNTIME_DIR, where Orca's speech client finds it, and ended with the test on every path.
+With no sound device it is silent; Orca logs every utterance all the same."""
 
 import contextlib
 import os
@@ -27,8 +28,9 @@ OPTIONS = tuple("Pozice %d" % column for column in range(1, 8))
 QUIET = 1.0
 ORCA_STARTS = 60  # seconds; Orca's start, imports and all, is slow on a loaded machine
 ORCA_REACTS = 30  # seconds for Orca to finish answering one step
-# "SPEECH OUTPUT: 'Start push button.'{'established': False}", the voice's settings optional.
-SPEECH = re.compile(r"SPEECH OUTPUT: '(.*)'\s?(?:\{[^{}]*\})?$")
+# "SPEECH OUTPUT: 'Start push button.' {'established': False}", the voice's settings optional;
+# with a speech server they hold a nested dictionary: "{..., 'family': {'name': None, ...}}".
+SPEECH = re.compile(r"SPEECH OUTPUT: '(.*?)'\s?(?:\{.*\})?$")
 
 
 @contextlib.contextmanager
@@ -70,49 +72,104 @@ def only_orca_of_this_user():
 
 
 class SpeechServer:
-    """The speech-dispatcher that Orca starts for itself in the session's runtime directory.
+    """The session's own speech-dispatcher, started before Orca in the session's runtime
+    directory, where Orca's speech client looks for it. It runs in the foreground as a child of
+    the test, never as a shared daemon, and ends with the test.
 
-    It leaves Orca's process group as a daemon, so it is found by its pid file."""
+    A machine with no sound device would make every output module fail, and the server would
+    abort at start: it plays into ALSA's null device instead, through a module that also writes
+    down each message it is given to speak, which is what the player hears."""
 
-    def __init__(self, runtime):
+    CONFIG = """LogLevel 3
+AudioOutputMethod "alsa"
+AudioALSADevice "null"
+AddModule "heard" "sd_generic" "heard.conf"
+DefaultModule "heard"
+"""
+    # Text reaches the module in UTF-8 and stays so for every language Orca may speak in (Orca
+    # 48 sets none, and the server takes "c" from LANG=C.UTF-8); a language the module does not
+    # list would be recoded into Latin-1, losing the Czech letters.
+    LANGUAGES = ("c", "C", "en", "en-us", "en-US", "en_US", "en-gb", "en-GB", "cs", "cs-CZ")
+    MODULE = """GenericExecuteSynth "echo \\'$DATA\\' >> %s"
+""" + "".join('AddVoice "%s" "MALE1" "%s"\nGenericLanguage "%s" "%s" "utf-8"\n'
+              % (code, code, code, code) for code in LANGUAGES)
+
+    def __init__(self, desk):
+        self.desk = desk
+        runtime = desk.env["XDG_RUNTIME_DIR"]
+        self.socket = os.path.join(runtime, "speech-dispatcher", "speechd.sock")
         self.pid_dir = os.path.join(runtime, "speech-dispatcher", "pid")
-        self.seen = set()
+        self.log_dir = os.path.join(desk.home, "speechd-log")
+        self.heard_path = os.path.join(desk.home, "speechd-heard.txt")
+        config = os.path.join(desk.home, "speechd-config")
+        os.makedirs(os.path.join(config, "modules"))
+        os.mkdir(self.log_dir)
+        with open(os.path.join(config, "speechd.conf"), "w") as conf:
+            conf.write(self.CONFIG)
+        with open(os.path.join(config, "modules", "heard.conf"), "w") as conf:
+            conf.write(self.MODULE % self.heard_path)
+        self.process = desk.spawn(
+            ["speech-dispatcher", "--run-single", "--communication-method", "unix_socket",
+             "--socket-path", self.socket, "--timeout", "0", "--log-dir", self.log_dir,
+             "--config-dir", config],
+            desk.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        atspi_session.wait_until(self.listening, "the speech server (pid %d) listening on %s"
+                                 % (self.process.pid, self.socket), timeout=ORCA_STARTS)
 
-    def pids(self):
+    def heard(self):
+        """Every message the server was given to speak, in order."""
+        with contextlib.suppress(FileNotFoundError), open(self.heard_path, encoding="utf-8",
+                                                          errors="replace") as heard:
+            return [line.rstrip("\n") for line in heard]
+        return []
+
+    def listening(self):
+        if self.process.poll() is not None:
+            raise driver.Failure("the speech server ended at start with status %s\n%s"
+                                 % (self.process.returncode, self.log()))
+        probe = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         try:
-            names = os.listdir(self.pid_dir)
-        except FileNotFoundError:
-            return set()
-        found = set()
-        for name in names:
-            try:
-                with open(os.path.join(self.pid_dir, name)) as pid_file:
-                    found.add(int(pid_file.read().split()[0]))
-            except (OSError, ValueError, IndexError):
-                continue
-        self.seen |= found
+            probe.connect(self.socket)
+            return True
+        except OSError:
+            return False
+        finally:
+            probe.close()
+
+    def log(self):
+        lines = ["The speech server's log:"]
+        with contextlib.suppress(OSError):
+            for name in sorted(os.listdir(self.log_dir)):
+                with open(os.path.join(self.log_dir, name), encoding="utf-8",
+                          errors="replace") as log:
+                    lines += ["  %s: %s" % (name, line.rstrip()) for line in log][-20:]
+        return "\n".join(lines)
+
+    def others(self):
+        """Live speech servers in the session's runtime directory other than this one: one
+        that Orca spawned itself would mean it did not speak through the test's."""
+        found = []
+        with contextlib.suppress(OSError):
+            for name in os.listdir(self.pid_dir):
+                with contextlib.suppress(OSError, ValueError, IndexError), \
+                        open(os.path.join(self.pid_dir, name)) as pid_file:
+                    pid = int(pid_file.read().split()[0])
+                    if pid != self.process.pid and is_speech_dispatcher(pid):
+                        found.append(pid)
         return found
 
-    def started(self):
-        return {pid for pid in self.pids() if is_speech_dispatcher(pid)}
-
     def end(self):
-        """Ends every speech server this session's Orca started; fails if one stays."""
-        self.pids()
-        for pid in self.seen:
-            if is_speech_dispatcher(pid):
-                print("Ending the session's speech server (pid %d)" % pid, flush=True)
-                with contextlib.suppress(ProcessLookupError):
-                    os.kill(pid, signal.SIGTERM)
-        deadline = time.monotonic() + 5
-        while time.monotonic() < deadline and any(map(is_speech_dispatcher, self.seen)):
-            time.sleep(0.05)
-        left = [pid for pid in self.seen if is_speech_dispatcher(pid)]
-        for pid in left:
+        """Ends the speech server, and any other one found in the session; fails if Orca
+        started one of its own or one outlives SIGTERM."""
+        others = self.others()
+        for pid in others:
             with contextlib.suppress(ProcessLookupError):
                 os.kill(pid, signal.SIGKILL)
-        driver.check(not left, "the speech server (pids %s) outlived SIGTERM"
-                     % " ".join(map(str, left)))
+        atspi_session.end_group(self.process)
+        driver.check(not others, "Orca spoke through a speech server of its own (pids %s), "
+                     "not the session's" % " ".join(map(str, others)))
+        driver.check(not is_speech_dispatcher(self.process.pid),
+                     "the speech server (pid %d) outlived the test" % self.process.pid)
 
 
 def is_speech_dispatcher(pid):
@@ -138,12 +195,12 @@ def orcas():
 class Orca:
     """Orca on the session's buses, and a monitor of what it sends on the AT-SPI bus."""
 
-    def __init__(self, desk, speech):
+    def __init__(self, desk):
         self.desk = desk
         self.prefs = os.path.join(desk.home, "orca-prefs")
         os.mkdir(self.prefs)
         self.log_path = os.path.join(desk.home, "orca-debug.out")
-        # Braille off: no display; speech on, through the session's own speech server.
+        # Braille off: there is no display; speech on, through the session's speech server.
         self.process = desk.spawn(
             ["orca", "-d", "braille", "-u", self.prefs, "--debug-file", self.log_path],
             desk.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -159,27 +216,7 @@ class Orca:
         atspi_session.wait_until(self.listening,
                                  "Orca registering for focus and window events",
                                  timeout=ORCA_STARTS)
-        try:
-            atspi_session.wait_until(speech.started, "Orca starting its speech server (a pid "
-                                     "file in %s)" % speech.pid_dir, timeout=ORCA_STARTS)
-        except driver.Failure as failure:
-            raise driver.Failure("%s\n%s" % (failure, self.speech_trouble())) from None
         self.monitor()
-
-    def speech_trouble(self):
-        """What Orca and the speech server logged of speech so far, for a failure."""
-        lines = ["Orca's log on speech:"]
-        with contextlib.suppress(OSError), open(self.log_path, encoding="utf-8",
-                                                errors="replace") as log:
-            lines += ["  " + line.rstrip() for line in log
-                      if re.search(r"speech|speechd|spawn", line, re.IGNORECASE)][-20:]
-        server_log = os.path.join(self.desk.env["XDG_CACHE_HOME"], "speech-dispatcher", "log",
-                                  "speech-dispatcher.log")
-        lines.append("The speech server's log:")
-        with contextlib.suppress(OSError), open(server_log, encoding="utf-8",
-                                                errors="replace") as log:
-            lines += ["  " + line.rstrip() for line in log][-20:]
-        return "\n".join(lines)
 
     def call(self, method, args, path="/org/freedesktop/DBus", interface="org.freedesktop.DBus",
              destination="org.freedesktop.DBus", bus=None):
@@ -325,13 +362,31 @@ def game_window(desk):
     return found[0]
 
 
+# How Orca presents the window and a button, in the words of Orca 43 and 48 alike: Orca 48
+# says "button" where Orca 43 says "push button", and may leave out the full stop.
+FRAME_SAID = re.compile(r"^Kuzmerka frame\.?$")
+
+
+def button_said(name):
+    return re.compile(r"^%s (?:push )?button\.?$" % re.escape(name))
+
+
 def check_spoken(utterances, result, score):
+    driver.check(any(FRAME_SAID.match(said) for said in utterances),
+                 "Orca never presented the window as the frame 'Kuzmerka': %s" % utterances)
+    for name in ("Start", "Stop", "Vyhodnoť"):
+        driver.check(any(button_said(name).match(said) for said in utterances),
+                     "Orca never presented %r as a button: %s" % (name, utterances))
     pressed = [index for index, said in enumerate(utterances) if "Vyhodnoť" in said]
     driver.check(pressed, "Orca never said 'Vyhodnoť'")
     after = utterances[pressed[-1] + 1:]
     results = [found for said in after for found in RESULTS if found in said]
     driver.check(results == [result], "after 'Vyhodnoť' Orca said %s: results %s, where the "
                  "game showed %r" % (after, results, result))
+    # The result is presented as a notification: the word comes with it or just before it.
+    told = next(index for index, said in enumerate(after) if result in said)
+    driver.check(any("notification" in said for said in after[:told + 1]),
+                 "after 'Vyhodnoť' Orca said %s: the result, not as a notification" % after)
     score_said = re.compile(r"\bBody: %s\b" % re.escape(score))
     driver.check(any(score_said.search(said) for said in after),
                  "after 'Vyhodnoť' Orca said %s, not the score 'Body: %s'" % (after, score))
@@ -349,16 +404,17 @@ def activate_and_play(desk, orca):
 
 def test(binary):
     with only_orca_of_this_user(), Desktop(binary, window_manager=True) as desk:
-        speech = SpeechServer(desk.env["XDG_RUNTIME_DIR"])
+        speech = SpeechServer(desk)
         try:
             play_and_listen(desk, speech)
         finally:
-            # Before the session's runtime directory, which holds its pid file, goes.
+            # Before the session's runtime directory, where another one would leave its pid
+            # file, goes.
             speech.end()
 
 
 def play_and_listen(desk, speech):
-    orca = Orca(desk, speech)
+    orca = Orca(desk)
     try:
         result, new_score = activate_and_play(desk, orca)
     except driver.Failure:
@@ -373,7 +429,16 @@ def play_and_listen(desk, speech):
     print("Orca said, from the game's start through one turn:")
     for said in utterances:
         print("  " + said)
+    heard = speech.heard()
+    print("The speech server was given to speak:")
+    for said in heard:
+        print("  " + said)
     check_spoken(utterances, result, score.group(1))
+    # What Orca logs it says, and what reached the speech server, which a player hears.
+    try:
+        check_spoken(heard, result, score.group(1))
+    except driver.Failure as failure:
+        raise driver.Failure("through the speech server: %s" % failure) from None
     driver.check(desk.session.running(), "the game ended while Orca ran")
 
 
