@@ -1,5 +1,7 @@
 #include "toqt.h"
 
+#include <QFontDatabase>
+
 namespace kuzmerka {
 
 namespace {
@@ -19,6 +21,24 @@ QPalette::ColorRole systemRole(Colour colour)
     }
 }
 
+// The first installed face among the substitutes of a family the design names, or the family
+// itself. Qt's font matching knows only installed families: given a Windows name it searches
+// fontconfig's whole fallback list for it before it tries the substitutes, and again for the
+// multi-font engine of the face it then takes. Naming the face itself skips both searches; the
+// glyphs, metrics and rendering are that face's all the same.
+QString installedFamily(const QString& family)
+{
+    const QStringList substitutes = QFont::substitutes(family);
+    if (substitutes.isEmpty())
+        return family;
+    const QStringList installed = QFontDatabase::families();
+    for (const QString& substitute : substitutes) {
+        if (installed.contains(substitute, Qt::CaseInsensitive))
+            return substitute;
+    }
+    return family;
+}
+
 } // namespace
 
 QColor toQColor(Colour colour, const QPalette& palette)
@@ -31,7 +51,8 @@ QColor toQColor(Colour colour, const QPalette& palette)
 
 QFont toQFont(const design::Font& font)
 {
-    QFont result(QString::fromUtf8(font.family.data(), qsizetype(font.family.size())));
+    QFont result(
+        installedFamily(QString::fromUtf8(font.family.data(), qsizetype(font.family.size()))));
     result.setPixelSize(font.pixelSize());
     result.setBold(font.bold);
     return result;
