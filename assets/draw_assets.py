@@ -7,6 +7,8 @@ this script:
                   three small treats that the game hides under grey patches
   icon-N.png      the program icon (an upturned shell-game cup with a ball)
                   for N = 16, 32, 48, 64, 128, 256
+  icon-N.rgba     the same icon for N = 16, 32, 48, 64 as raw rows of
+                  R, G, B, A bytes, top to bottom, as the window carries it
 
 Run it from the repository root:
 
@@ -801,13 +803,24 @@ def draw_icon(size):
     return draw_icon_smooth(size)
 
 
+# The sizes the window carries (KUZMERKA_WINDOW_ICON_SIZES) are also written as raw RGBA rows,
+# which the window takes as they are at start-up instead of decoding a PNG.
+WINDOW_ICON_SIZES = (16, 32, 48, 64)
+
+
 def write_icons():
     written = []
     for size in ICON_SIZES:
         path = os.path.join(HERE, "icon-%d.png" % size)
+        icon = draw_icon(size)
         # a freshly made image carries no text chunks or timestamps
-        draw_icon(size).save(path, "PNG", optimize=True)
+        icon.save(path, "PNG", optimize=True)
         written.append(path)
+        if size in WINDOW_ICON_SIZES:
+            raw = os.path.join(HERE, "icon-%d.rgba" % size)
+            with open(raw, "wb") as out:
+                out.write(icon.convert("RGBA").tobytes())
+            written.append(raw)
     return written
 
 

@@ -7,9 +7,10 @@
 #include <QApplication>
 #include <QFont>
 #include <QIcon>
-#include <QImageReader>
+#include <QImage>
 #include <QLibraryInfo>
 #include <QPixmap>
+#include <QResource>
 #include <QTranslator>
 
 namespace kuzmerka {
@@ -20,6 +21,7 @@ namespace {
 // the scale. Launchers take the larger sizes from the installed icon theme, which the desktop
 // file name ties the window to; 128 and 256 px were nine tenths of the icon's start-up cost.
 constexpr int iconSizes[] = {16, 32, 48, 64};
+constexpr int bytesPerPixel = 4;
 
 void loadCzechDialogs(QApplication& application)
 {
@@ -45,13 +47,19 @@ void substituteDesignFonts()
 
 QIcon programIcon()
 {
-    // Read by the built-in PNG reader: QIcon::addFile would first load every image format
-    // plugin (and libjpeg) to ask each whether it reads the file, at start-up.
+    // Raw RGBA rows, taken where they lie in the resources: decoding the PNGs (and Qt's search
+    // of the image format plugins that comes with any QImageReader) was 1.9 M instructions
+    // before the first paint, QIcon::addFile many times that.
     QIcon icon;
     for (int size : iconSizes) {
-        QImageReader reader(QStringLiteral(":/kuzmerka/icon-%1.png").arg(size), "png");
-        reader.setAutoDetectImageFormat(false);
-        icon.addPixmap(QPixmap::fromImage(reader.read()));
+        const QResource pixels(QStringLiteral(":/kuzmerka/icon-%1.rgba").arg(size));
+        if (pixels.size() != qint64(size) * size * bytesPerPixel
+            || pixels.compressionAlgorithm() != QResource::NoCompression) {
+            qWarning("kuzmerka: the %d px window icon is not in the resources as raw pixels", size);
+            continue;
+        }
+        const QImage image(pixels.data(), size, size, QImage::Format_RGBA8888);
+        icon.addPixmap(QPixmap::fromImage(image));
     }
     return icon;
 }
