@@ -1,0 +1,53 @@
+// The Win32 floor: an empty window of the game's client size and title, which bench/run starts
+// beside kuzmerka.exe under the same Wine. Closing it ends the program with status 0.
+#include <windows.h>
+
+namespace {
+
+// The game's fixed client area in pixels at 96 dpi (8025 × 6465 twips).
+constexpr int clientWidth = 535;
+constexpr int clientHeight = 431;
+// A fixed frame, as the game's: a caption with the system menu and minimise, no resizing.
+constexpr DWORD windowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+
+LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_DESTROY) {
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+} // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*commandLine*/, int show)
+{
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = windowProcedure;
+    windowClass.hInstance = instance;
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    // The system's button face, as the game's form; the class brush paints it.
+    windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+    windowClass.lpszClassName = L"KuzmerkaBaseline";
+    if (RegisterClassExW(&windowClass) == 0)
+        return 1;
+
+    RECT frame{0, 0, clientWidth, clientHeight};
+    AdjustWindowRectEx(&frame, windowStyle, FALSE, 0);
+    HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"Kuzmerka", windowStyle,
+        CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top, nullptr,
+        nullptr, instance, nullptr);
+    if (window == nullptr)
+        return 1;
+    ShowWindow(window, show);
+    UpdateWindow(window);
+
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return static_cast<int>(message.wParam);
+}
