@@ -1,0 +1,31 @@
+# The Windows build, included by the top-level CMakeLists.txt when cross-compiling: one
+# self-contained kuzmerka.exe, its Wine tests and its packages.
+enable_language(RC)
+
+# The same warnings and hardening as the Linux build, where MinGW has them; the C++ run-time is
+# linked in, so that no DLL has to sit beside the exe.
+add_library(kuzmerka_flags INTERFACE)
+target_compile_options(kuzmerka_flags INTERFACE
+    -Wall -Wextra -Werror -fstack-protector-strong)
+target_compile_definitions(kuzmerka_flags INTERFACE
+    UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00 WINVER=0x0A00)
+# MinGW's stack protector lives in libssp, which the driver links only when told at link time.
+target_link_options(kuzmerka_flags INTERFACE
+    -static -fstack-protector-strong -Wl,--dynamicbase,--nxcompat,--high-entropy-va)
+
+add_subdirectory(game)
+add_subdirectory(design)
+add_subdirectory(win32)
+
+if(BUILD_TESTING)
+    enable_testing()
+    add_subdirectory(tests/wine)
+endif()
+
+# The installer and the portable zip.
+if(EXISTS ${PROJECT_SOURCE_DIR}/packaging/windows/CMakeLists.txt)
+    add_subdirectory(packaging/windows)
+endif()
+if(EXISTS ${PROJECT_SOURCE_DIR}/bench/win32/CMakeLists.txt)
+    add_subdirectory(bench/win32)
+endif()

@@ -1,0 +1,304 @@
+// Reads the game's window from outside, as Windows automation tools do: finds it by its title,
+// prints its client area, DPI and child controls (class, text, place, enabled, visible,
+// checked, focused), walks its IAccessible, reads and answers the cheat's boxes, and posts
+// WM_CLOSE. Prints one JSON object; exit status 2 when the window is not there.
+#include <windows.h>
+
+#include <oleacc.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string utf8(const std::wstring& text)
+{
+    if (text.empty())
+        return {};
+    const int length = WideCharToMultiByte(
+        CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string result(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(),
+        length, nullptr, nullptr);
+    return result;
+}
+
+std::string quoted(const std::wstring& text)
+{
+    std::string result = "\"";
+    for (const char c : utf8(text)) {
+        if (c == '"' || c == '\\') {
+            result += '\\';
+            result += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            result += escaped;
+        } else {
+            result += c;
+        }
+    }
+    return result + "\"";
+}
+
+std::wstring windowText(HWND window)
+{
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(
+        GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+std::wstring className(HWND window)
+{
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    return name;
+}
+
+std::string rectJson(const RECT& r)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "[%ld, %ld, %ld, %ld]", r.left, r.top, r.right - r.left,
+        r.bottom - r.top);
+    return text;
+}
+
+HWND gameWindow()
+{
+    return FindWindowW(nullptr, L"Kuzmerka");
+}
+
+HWND focusOf(HWND window)
+{
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
+    return info.hwndFocus;
+}
+
+RECT inClient(HWND parent, HWND child)
+{
+    RECT rect{};
+    GetWindowRect(child, &rect);
+    MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+std::string childrenJson(HWND parent)
+{
+    const HWND focus = focusOf(parent);
+    std::string out = "[";
+    bool first = true;
+    for (HWND child = GetWindow(parent, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        const std::wstring kind = className(child);
+        const LONG style = GetWindowLongW(child, GWL_STYLE);
+        long checked = -1;
+        if (_wcsicmp(kind.c_str(), L"Button") == 0 && (style & BS_TYPEMASK) == BS_AUTORADIOBUTTON)
+            checked = static_cast<long>(SendMessageW(child, BM_GETCHECK, 0, 0));
+        char flags[160];
+        std::snprintf(flags, sizeof flags,
+            "\"id\": %d, \"hwnd\": %llu, \"enabled\": %s, \"visible\": %s, \"checked\": %ld, "
+            "\"focused\": %s",
+            GetDlgCtrlID(child), static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(child)),
+            IsWindowEnabled(child) ? "true" : "false", IsWindowVisible(child) ? "true" : "false",
+            checked, child == focus ? "true" : "false");
+        out += std::string(first ? "" : ", ") + "{\"class\": " + quoted(kind)
+            + ", \"text\": " + quoted(windowText(child))
+            + ", \"rect\": " + rectJson(inClient(parent, child)) + ", " + flags + "}";
+        first = false;
+    }
+    return out + "]";
+}
+
+std::string variantText(IAccessible* accessible, long child,
+    HRESULT (STDMETHODCALLTYPE IAccessible::*get)(VARIANT, BSTR*))
+{
+    VARIANT id;
+    VariantInit(&id);
+    id.vt = VT_I4;
+    id.lVal = child;
+    BSTR text = nullptr;
+    std::wstring result;
+    if ((accessible->*get)(id, &text) == S_OK && text != nullptr)
+        result.assign(text, SysStringLen(text));
+    SysFreeString(text);
+    return quoted(result);
+}
+
+std::string accessibleJson(IAccessible* accessible, long child)
+{
+    VARIANT id;
+    VariantInit(&id);
+    id.vt = VT_I4;
+    id.lVal = child;
+    VARIANT role;
+    VariantInit(&role);
+    VARIANT state;
+    VariantInit(&state);
+    const bool hasRole = SUCCEEDED(accessible->get_accRole(id, &role)) && role.vt == VT_I4;
+    const bool hasState = SUCCEEDED(accessible->get_accState(id, &state)) && state.vt == VT_I4;
+    long left = 0;
+    long top = 0;
+    long width = 0;
+    long height = 0;
+    accessible->accLocation(&left, &top, &width, &height, id);
+    char numbers[160];
+    std::snprintf(numbers, sizeof numbers,
+        "\"child\": %ld, \"role\": %ld, \"state\": %ld, \"location\": [%ld, %ld, %ld, %ld]", child,
+        hasRole ? role.lVal : -1, hasState ? state.lVal : -1, left, top, width, height);
+    return std::string("{") + numbers + ", \"name\": "
+        + variantText(accessible, child, &IAccessible::get_accName) + ", \"description\": "
+        + variantText(accessible, child, &IAccessible::get_accDescription) + "}";
+}
+
+// The form's accessible children, and each child window's own object.
+std::string accessibleTree(HWND window)
+{
+    IAccessible* accessible = nullptr;
+    const HRESULT found = AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT),
+        IID_IAccessible, reinterpret_cast<void**>(&accessible));
+    if (FAILED(found) || accessible == nullptr) {
+        char text[64];
+        std::snprintf(
+            text, sizeof text, "{\"error\": \"0x%08lx\"}", static_cast<unsigned long>(found));
+        return text;
+    }
+    long count = 0;
+    accessible->get_accChildCount(&count);
+    std::string out = "{\"self\": " + accessibleJson(accessible, CHILDID_SELF)
+        + ", \"count\": " + std::to_string(count) + ", \"children\": [";
+    for (long child = 1; child <= count; ++child)
+        out += (child > 1 ? ", " : "") + accessibleJson(accessible, child);
+    out += "], \"windows\": [";
+    bool first = true;
+    for (HWND control = GetWindow(window, GW_CHILD); control != nullptr;
+         control = GetWindow(control, GW_HWNDNEXT)) {
+        IAccessible* own = nullptr;
+        if (FAILED(AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT),
+                IID_IAccessible, reinterpret_cast<void**>(&own)))
+            || own == nullptr)
+            continue;
+        out += (first ? "" : ", ") + accessibleJson(own, CHILDID_SELF);
+        own->Release();
+        first = false;
+    }
+    accessible->Release();
+    return out + "]}";
+}
+
+// The modal box the game has open, a dialog owned by its window.
+HWND openBox(HWND window)
+{
+    struct Search {
+        HWND owner;
+        HWND found;
+    } search{window, nullptr};
+    EnumWindows(
+        [](HWND candidate, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            if (GetWindow(candidate, GW_OWNER) == s->owner && IsWindowVisible(candidate)
+                && className(candidate) == L"#32770") {
+                s->found = candidate;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+int describe(HWND window)
+{
+    RECT client{};
+    GetClientRect(window, &client);
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    const LONG style = GetWindowLongW(window, GWL_STYLE);
+    const HWND box = openBox(window);
+    POINT origin{};
+    ClientToScreen(window, &origin);
+    std::printf("{\"title\": %s, \"client\": %s, \"origin\": [%ld, %ld], \"frame\": %s, "
+                "\"dpi\": %u, "
+                "\"sizable\": %s, \"maximizable\": %s, \"enabled\": %s, \"children\": %s, "
+                "\"box\": %s}\n",
+        quoted(windowText(window)).c_str(), rectJson(client).c_str(), origin.x, origin.y,
+        rectJson(frame).c_str(), GetDpiForWindow(window),
+        (style & WS_THICKFRAME) ? "true" : "false", (style & WS_MAXIMIZEBOX) ? "true" : "false",
+        IsWindowEnabled(window) ? "true" : "false", childrenJson(window).c_str(),
+        box == nullptr ? "null"
+                       : ("{\"title\": " + quoted(windowText(box))
+                           + ", \"children\": " + childrenJson(box) + "}")
+                             .c_str());
+    return 0;
+}
+
+// Answers the open box: types the text into its field and presses OK, or presses the button
+// with the given caption.
+int answer(HWND window, const std::wstring& how, const std::wstring& text)
+{
+    const HWND box = openBox(window);
+    if (box == nullptr) {
+        std::printf("{\"error\": \"no box open\"}\n");
+        return 3;
+    }
+    for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        if (how == L"type" && _wcsicmp(className(child).c_str(), L"Edit") == 0)
+            SendMessageW(child, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    }
+    const std::wstring button = how == L"type" ? L"OK" : text;
+    for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        if (_wcsicmp(className(child).c_str(), L"Button") == 0 && windowText(child) == button) {
+            PostMessageW(child, BM_CLICK, 0, 0);
+            std::printf("{\"pressed\": %s}\n", quoted(button).c_str());
+            return 0;
+        }
+    }
+    std::printf("{\"error\": \"no button %s\"}\n", utf8(button).c_str());
+    return 3;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    const std::wstring command = argc > 1 ? argv[1] : L"describe";
+    const HWND window = gameWindow();
+    if (window == nullptr) {
+        std::printf("{\"error\": \"no window titled Kuzmerka\"}\n");
+        return 2;
+    }
+    if (command == L"describe")
+        return describe(window);
+    if (command == L"close") {
+        PostMessageW(window, WM_CLOSE, 0, 0);
+        std::printf("{\"posted\": \"WM_CLOSE\"}\n");
+        return 0;
+    }
+    if (command == L"accessible") {
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        std::printf("%s\n", accessibleTree(window).c_str());
+        CoUninitialize();
+        return 0;
+    }
+    if (command == L"answer" && argc > 3) {
+        std::wstring text = argv[3];
+        // A long answer, given as its length: that many digits.
+        if (argc > 4 && std::wstring(argv[4]) == L"repeat")
+            text = std::wstring(static_cast<std::size_t>(_wtoi(argv[3])), L'7');
+        return answer(window, argv[2], text);
+    }
+    if (command == L"post-click" && argc > 2) {
+        // A click sent by code rather than by the mouse: BM_CLICK to the control with this id.
+        const HWND control = GetDlgItem(window, _wtoi(argv[2]));
+        PostMessageW(control, BM_CLICK, 0, 0);
+        std::printf("{\"posted\": \"BM_CLICK\"}\n");
+        return 0;
+    }
+    std::printf("{\"error\": \"unknown command\"}\n");
+    return 1;
+}
