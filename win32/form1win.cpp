@@ -1,6 +1,7 @@
 #include "form1win.h"
 
 #include "focus.h"
+#include "fonts.h"
 #include "resource.h"
 #include "spoken.h"
 #include "text.h"
@@ -216,15 +217,7 @@ void Form1Win::applyDpi(UINT dpi, const RECT* suggested)
 
 void Form1Win::createFonts()
 {
-    const auto make = [this](const design::Font& font) {
-        // Where the named face is missing, as under Wine, the family picks a like one.
-        const BYTE family = font.family == "Times New Roman" ? FF_ROMAN : FF_SWISS;
-        const int height
-            = -static_cast<int>(std::lround(font.points * dpi_ / design::pointsPerInch));
-        return CreateFontW(height, 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
-            EASTEUROPE_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
-            VARIABLE_PITCH | family, toWide(font.family).c_str());
-    };
+    const auto make = [this](const design::Font& font) { return makeFont(font, dpi_); };
     defaultFont_ = make(design::windowDefault);
     for (const design::Control& control : design::controls()) {
         if (control.font != nullptr && !fonts_.contains(control.font))

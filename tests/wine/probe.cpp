@@ -2,6 +2,9 @@
 // prints its client area, DPI and child controls (class, text, place, enabled, visible,
 // checked, focused), walks its IAccessible, reads and answers the cheat's boxes, and posts
 // WM_CLOSE. Prints one JSON object; exit status 2 when the window is not there.
+#include "design.h"
+#include "fonts.h"
+
 #include <windows.h>
 
 #include <oleacc.h>
@@ -42,11 +45,17 @@ std::string quoted(const std::wstring& text)
     return result + "\"";
 }
 
+// WM_GETTEXT, as automation tools read text: GetWindowTextW would give another process's
+// edit control only its caption, which an edit control does not keep.
 std::wstring windowText(HWND window)
 {
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(
-        GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    DWORD_PTR length = 0;
+    SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+        SMTO_ABORTIFHUNG, 2000, &copied);
+    text.resize(static_cast<std::size_t>(copied));
     return text;
 }
 
@@ -262,11 +271,136 @@ int answer(HWND window, const std::wstring& how, const std::wstring& text)
     return 3;
 }
 
+// Whether each caption of the design fits its control in the font the game makes for the
+// window's DPI: the size the text needs beside the size it has.
+int fits(HWND window)
+{
+    const UINT dpi = GetDpiForWindow(window);
+    HDC dc = CreateCompatibleDC(nullptr);
+    std::string out = "{\"dpi\": " + std::to_string(dpi) + ", \"captions\": [";
+    bool first = true;
+    for (const auto& control : kuzmerka::design::controls()) {
+        if (control.caption.empty())
+            continue;
+        const bool button = control.kind == kuzmerka::design::Kind::CommandButton;
+        const int width = MulDiv(control.rect.width, static_cast<int>(dpi), 1440);
+        const int height = MulDiv(control.rect.height, static_cast<int>(dpi), 1440);
+        // A push button draws its caption inside its 3D edge and focus rectangle.
+        const int margin = button ? MulDiv(3, static_cast<int>(dpi), 96) : 0;
+        const int edge = button ? MulDiv(2, static_cast<int>(dpi), 96) : 0;
+        HFONT font = kuzmerka::win32::makeFont(
+            control.font != nullptr ? *control.font : kuzmerka::design::windowDefault, dpi);
+        HGDIOBJ old = SelectObject(dc, font);
+        const int length = MultiByteToWideChar(CP_UTF8, 0, control.caption.data(),
+            static_cast<int>(control.caption.size()), nullptr, 0);
+        std::wstring text(static_cast<std::size_t>(length), L'\0');
+        MultiByteToWideChar(CP_UTF8, 0, control.caption.data(),
+            static_cast<int>(control.caption.size()), text.data(), length);
+        RECT need{0, 0, width - 2 * margin, 0};
+        DrawTextW(dc, text.c_str(), length, &need,
+            DT_CALCRECT | DT_NOPREFIX | (button ? DT_SINGLELINE : DT_WORDBREAK));
+        SelectObject(dc, old);
+        DeleteObject(font);
+        char entry[256];
+        std::snprintf(entry, sizeof entry,
+            "{\"name\": \"%.*s\", \"need\": [%ld, %ld], \"have\": [%d, %d]}",
+            static_cast<int>(control.name.size()), control.name.data(), need.right + 2 * margin,
+            need.bottom + 2 * edge, width, height);
+        out += std::string(first ? "" : ", ") + entry;
+        first = false;
+    }
+    DeleteDC(dc);
+    std::printf("%s]}\n", out.c_str());
+    return 0;
+}
+
+// The times (ms from the start) at which a control's text changed while watched.
+int watch(HWND window, int id, int milliseconds)
+{
+    const HWND control = GetDlgItem(window, id);
+    if (control == nullptr) {
+        std::printf("{\"error\": \"no control %d\"}\n", id);
+        return 3;
+    }
+    LARGE_INTEGER frequency;
+    LARGE_INTEGER start;
+    LARGE_INTEGER now;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    std::wstring last = windowText(control);
+    std::string changes;
+    for (;;) {
+        QueryPerformanceCounter(&now);
+        const double elapsed = 1000.0 * static_cast<double>(now.QuadPart - start.QuadPart)
+            / static_cast<double>(frequency.QuadPart);
+        if (elapsed >= milliseconds)
+            break;
+        const std::wstring text = windowText(control);
+        if (text != last) {
+            char entry[64];
+            std::snprintf(entry, sizeof entry, "%s[%.1f, ", changes.empty() ? "" : ", ", elapsed);
+            changes += entry + quoted(text) + "]";
+            last = text;
+        }
+        Sleep(1);
+    }
+    std::printf("{\"last\": %s, \"changes\": [%s]}\n", quoted(last).c_str(), changes.c_str());
+    return 0;
+}
+
+// The exe's version strings and the sizes of its icon's images.
+int resources(const std::wstring& path)
+{
+    std::string out = "{";
+    const DWORD size = GetFileVersionInfoSizeW(path.c_str(), nullptr);
+    std::vector<BYTE> data(size);
+    if (size != 0 && GetFileVersionInfoW(path.c_str(), 0, size, data.data())) {
+        struct Translation {
+            WORD language;
+            WORD codePage;
+        }* translation = nullptr;
+        UINT length = 0;
+        VerQueryValueW(data.data(), L"\\VarFileInfo\\Translation",
+            reinterpret_cast<void**>(&translation), &length);
+        for (const wchar_t* key : {L"ProductName", L"FileDescription", L"ProductVersion",
+                 L"FileVersion", L"LegalCopyright"}) {
+            if (translation == nullptr)
+                break;
+            wchar_t query[128];
+            std::swprintf(query, 128, L"\\StringFileInfo\\%04x%04x\\%ls", translation->language,
+                translation->codePage, key);
+            wchar_t* value = nullptr;
+            if (VerQueryValueW(data.data(), query, reinterpret_cast<void**>(&value), &length)
+                && value != nullptr)
+                out += quoted(key) + ": " + quoted(value) + ", ";
+        }
+    }
+    out += "\"icons\": [";
+    HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    HRSRC group
+        = module != nullptr ? FindResourceW(module, MAKEINTRESOURCEW(1), RT_GROUP_ICON) : nullptr;
+    if (group != nullptr) {
+        // A group icon directory: a 6-byte header, then 14 bytes for each image.
+        const auto* bytes = static_cast<const BYTE*>(LockResource(LoadResource(module, group)));
+        const int count = bytes[4] | (bytes[5] << 8);
+        for (int i = 0; i < count; ++i) {
+            const int side = bytes[6 + 14 * i];
+            out += (i > 0 ? ", " : "") + std::to_string(side == 0 ? 256 : side);
+        }
+    }
+    if (module != nullptr)
+        FreeLibrary(module);
+    std::printf("%s]}\n", out.c_str());
+    return 0;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
     const std::wstring command = argc > 1 ? argv[1] : L"describe";
+    if (command == L"resources" && argc > 2)
+        return resources(argv[2]);
     const HWND window = gameWindow();
     if (window == nullptr) {
         std::printf("{\"error\": \"no window titled Kuzmerka\"}\n");
@@ -274,6 +408,10 @@ int wmain(int argc, wchar_t** argv)
     }
     if (command == L"describe")
         return describe(window);
+    if (command == L"fits")
+        return fits(window);
+    if (command == L"watch" && argc > 3)
+        return watch(window, _wtoi(argv[2]), _wtoi(argv[3]));
     if (command == L"close") {
         PostMessageW(window, WM_CLOSE, 0, 0);
         std::printf("{\"posted\": \"WM_CLOSE\"}\n");

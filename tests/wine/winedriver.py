@@ -17,6 +17,85 @@ TWIPS_PER_INCH = 1440
 WINE_ENV = {"WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml="}
 
 
+# The controls that are child windows, by their design rectangles in twips.
+COMMANDS = {1: (2280, 240, 855, 375), 2: (3240, 240, 855, 375), 3: (6720, 5760, 1095, 495),
+            4: (4440, 240, 1095, 615), 5: (1080, 6120, 615, 255), 6: (6360, 5880, 255, 255)}
+CAPTIONS = {1: "Start", 2: "Stop", 3: "Konec", 4: "Vyhodnoť", 5: "Cheat", 6: "?"}
+TEXTS = {1: (7200, 1920, 375, 375), 2: (7200, 1440, 375, 375)}
+COLUMNS = 7
+# Windowless items the form draws.
+SCORE = (3360, 720, 855, 495)
+HELP = (120, 240, 1815, 735)
+RIGHT = (5760, 360, 1935, 615)
+WRONG = (5880, 360, 1695, 495)
+PICTURE = (720, 2640, 5100, 3375)
+PATCHES = {6: (1920, 4800, 255, 255), 7: (2640, 3960, 255, 255), 8: (4200, 4680, 975, 855)}
+CLIENT = (8025, 6465)
+
+
+def option(column):
+    # The last option button stands a little left of its column.
+    return (6600 if column == COLUMNS - 1 else 960 + 960 * column, 2040, 255, 255)
+
+
+def cup(column):
+    return (720 + 960 * column, 1320, 615, 495)
+
+
+def ball(column):
+    return (960 + 960 * column, 1440, 255, 255)
+
+
+def pixels(twips, dpi=96):
+    """Twips as pixels at a DPI, rounded as the window rounds them."""
+    return int(twips * dpi / TWIPS_PER_INCH + 0.5)
+
+
+def rect(design, dpi=96):
+    """A design rectangle (left, top, width, height in twips) in pixels at a DPI."""
+    left, top, width, height = design
+    x, y = pixels(left, dpi), pixels(top, dpi)
+    return [x, y, pixels(width, dpi), pixels(height, dpi)]
+
+
+def centre(design, dpi=96):
+    x, y, width, height = rect(design, dpi)
+    return x + width // 2, y + height // 2
+
+
+def region(image, box):
+    x, y, width, height = box
+    return image.crop((x, y, x + width, y + height))
+
+
+def count(image, box, test):
+    return sum(1 for pixel in region(image, box).getdata() if test(pixel))
+
+
+def dark(pixel):  # outlines and text in the window-text colour
+    return max(pixel) < 90
+
+
+def red(pixel):  # the score, &H000000FF
+    r, g, b = pixel
+    return r >= 200 and g <= 70 and b <= 70
+
+
+def light_red(pixel):  # the evaluated ball's outline, &H008080FF
+    r, g, b = pixel
+    return r >= 230 and 100 <= g <= 170 and 100 <= b <= 170
+
+
+def green(pixel):  # "SPRÁVNĚ", &H0000C000
+    r, g, b = pixel
+    return g >= 140 and r <= 90 and b <= 90
+
+
+def dark_red(pixel):  # "ŠPATNĚ", &H000000C0
+    r, g, b = pixel
+    return r >= 140 and g <= 70 and b <= 70
+
+
 class Failure(Exception):
     pass
 
@@ -82,6 +161,10 @@ class Session:
             args, result.returncode, result.stderr.decode(errors="replace")[-400:]))
         return result.stdout.decode("utf-8")
 
+    def windows_path(self, path):
+        """A Unix path as the Windows programs of the prefix name it."""
+        return "Z:" + os.path.abspath(path).replace("/", "\\")
+
     def start(self):
         self.game = subprocess.Popen(["wine", self.exe], env=self.env,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -117,11 +200,43 @@ class Session:
         check(result.returncode == 0, "probe %s failed: %s" % (args, answer))
         return answer
 
-    def child(self, state, control_id):
+    def control(self, state, design):
+        """The child window standing at a design rectangle, as the probe read it."""
+        wanted = rect(design, self.dpi)
         for child in state["children"]:
-            if child["id"] == control_id:
+            if child["rect"] == wanted:
                 return child
-        raise Failure("no child control with id %d: %s" % (control_id, state["children"]))
+        raise Failure("no child control at %s px: %s" % (
+            wanted, [(c["class"], c["text"], c["rect"]) for c in state["children"]]))
+
+    def command(self, state, number):
+        return self.control(state, COMMANDS[number])
+
+    def text_box(self, state, number):
+        return self.control(state, TEXTS[number])
+
+    def option_button(self, state, column):
+        return self.control(state, option(column))
+
+    def accessible(self):
+        """The form's accessible children by name of what they show, with visibility."""
+        tree = self.probe("accessible")
+        check("error" not in tree, "no IAccessible for the form: %s" % tree)
+        return tree
+
+    def press(self, design):
+        """A real click in the middle of a control or item."""
+        self.click(*centre(design, self.dpi))
+
+    def focus_window(self):
+        # Without a window manager nobody gives the game the keyboard; xdotool does.
+        self.xdotool("windowfocus", "--sync", str(self.window))
+
+    def ball_column(self, state):
+        """The ball's column as the hidden Text2 holds it after a tick."""
+        text = self.text_box(state, 2)["text"]
+        check(text.isdigit() and int(text) < COLUMNS, "Text2 holds no column: %r" % text)
+        return int(text)
 
     def xdotool(self, *args, check_status=True):
         result = subprocess.run(["xdotool", *args], env=self.env, capture_output=True,
@@ -144,7 +259,7 @@ class Session:
         self.xdotool("click", "1")
 
     def key(self, *keys):
-        self.xdotool("key", "--delay", "60", *keys)
+        self.xdotool("key", "--delay", "80", *keys)
 
     def grab(self):
         """The client area as the screen shows it."""
@@ -194,3 +309,20 @@ def main(test):
         print("FAIL:", failure)
         sys.exit(1)
     print("PASS")
+
+
+def item_at(tree, state, design, dpi=96):
+    """The form's accessible child that stands at a design rectangle."""
+    x, y, width, height = rect(design, dpi)
+    left, top = state["origin"]
+    for child in tree["children"]:
+        if child["location"] == [left + x, top + y, width, height]:
+            return child
+    raise Failure("no accessible child at %s: %s" % (design, tree["children"]))
+
+
+INVISIBLE = 0x8000  # STATE_SYSTEM_INVISIBLE
+
+
+def shown(child):
+    return not child["state"] & INVISIBLE
