@@ -3,7 +3,7 @@ the user's programs folder, its shortcut in the user's Start menu and its entry 
 "Apps" list (HKCU), nothing in the machine's; the shortcut starts the installed game, whose
 window appears; a silent uninstall removes all three and nothing else.
 
-Usage: test_installer.py SETUP_EXE PACKAGED_EXE VERSION"""
+Usage: test_installer.py SETUP_EXE PACKAGED_EXE VERSION [PREFIX_TEMPLATE]"""
 
 import os
 import re
@@ -41,7 +41,11 @@ def pe_machine(path):
 
 
 class Prefix:
-    """An Xvfb and a fresh Wine prefix of our own; the prefix's wineserver is ended on exit."""
+    """An Xvfb and a fresh Wine prefix of our own, a copy of the run's template when there is
+    one; the prefix's wineserver is ended on exit."""
+
+    def __init__(self, template=None):
+        self.template = template
 
     def __enter__(self):
         self.home = tempfile.mkdtemp(prefix="kuzmerka-wine-")
@@ -61,7 +65,12 @@ class Prefix:
                         # written outside the prefix for the Start menu's shortcuts.
                         WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d")
         self.x = display.Display(self.env["DISPLAY"])
-        self.run("wineboot", "-i", timeout=240)
+        if self.template:
+            check(os.path.exists(os.path.join(self.template, "system.reg")),
+                  "no Wine prefix template at %s" % self.template)
+            shutil.copytree(self.template, self.env["WINEPREFIX"], symlinks=True)
+        else:
+            self.run("wineboot", "-i", timeout=240)
         return self
 
     def run(self, *command, timeout=120, check_status=True):
@@ -202,9 +211,9 @@ def check_registered(values, install_dir, version, packaged_exe):
           % (size, kind, exe_kib))
 
 
-def test(setup_exe, packaged_exe, version):
+def test(setup_exe, packaged_exe, version, template=None):
     check_installer_file(setup_exe)
-    with Prefix() as prefix:
+    with Prefix(template) as prefix:
         local = prefix.windows_variable("LOCALAPPDATA")
         install_dir = local + "\\Programs\\Kuzmerka"
         start_menu = prefix.windows_variable("APPDATA") + \
@@ -266,7 +275,7 @@ def test(setup_exe, packaged_exe, version):
 
 
 def main():
-    if len(sys.argv) != 4:
+    if len(sys.argv) not in (4, 5):
         print(__doc__.strip().splitlines()[-1], file=sys.stderr)
         sys.exit(2)
     try:
