@@ -410,8 +410,8 @@ def report(server, build_dir, runs, idle_s, hop_s, ticks_wanted, error):
         print("  not measured: Wine is not installed (Debian packages wine, wine64)")
         return
     exes = programs(build_dir, error)
-    print("  Programs: game = %s; baseline = an empty Win32 window of the same size and title "
-          "(%s)" % (os.path.relpath(exes["game"]), os.path.basename(exes["baseline"])))
+    print("  Programs: game = %s; baseline = %s, an empty Win32 window of the same size and "
+          "title" % tuple(os.path.basename(exes[name]) for name in PROGRAMS))
     version = subprocess.run(["wine", "--version"], capture_output=True, text=True).stdout
     print("  %s, one prefix, one wineserver kept running (-p), %d paired rounds"
           % (version.strip(), runs))
@@ -454,11 +454,17 @@ def report(server, build_dir, runs, idle_s, hop_s, ticks_wanted, error):
         idle, named, offsets = traced_ticks(server, prefix, exes["game"], idle_s, ticks_wanted, error)
         print("  %-20s %d while idle for %.0f s; target 0: %s" % (
             "invalidations", len(idle), idle_s, verdict(not idle)))
+        # By kind: how many balls, whether Text2, and anything else by name.
         kinds = {}
         for tick in named:
-            kinds[" + ".join(tick)] = kinds.get(" + ".join(tick), 0) + 1
-        for kind, count in sorted(kinds.items(), key=lambda item: -item[1]):
-            print("  %-20s %3d ticks: %s" % ("  a tick asked for", count, kind))
+            balls = sum(1 for n in tick if n.startswith("ball "))
+            others = [n for n in tick if not n.startswith("ball ")]
+            kind = " + ".join(["%d ball%s" % (balls, "" if balls == 1 else "s")] + others)
+            kinds[kind] = kinds.get(kind, 0) + 1
+        print("  %-20s %d ticks traced (WINEDEBUG=+win): %s" % (
+            "a tick invalidates", len(named), "; ".join(
+                "%s in %d" % (kind, count)
+                for kind, count in sorted(kinds.items(), key=lambda item: -item[1]))))
         bad = [tick for tick in named
                if sum(1 for n in tick if n.startswith("ball ")) > 2
                or any(not (n.startswith("ball ") or n == "Text2") for n in tick)]

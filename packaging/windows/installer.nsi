@@ -34,9 +34,9 @@ ShowUninstDetails nevershow
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 
-; The game speaks Czech; other systems get the installer in English.
-!insertmacro MUI_LANGUAGE "Czech"
+; Czech on a Czech Windows; elsewhere the first, English, which more players read than Czech.
 !insertmacro MUI_LANGUAGE "English"
+!insertmacro MUI_LANGUAGE "Czech"
 
 VIProductVersion "${VERSION}.0"
 VIFileVersion "${VERSION}.0"

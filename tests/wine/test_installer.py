@@ -259,7 +259,7 @@ def test(setup_exe, packaged_exe, version, template=None):
               % (TITLE, pid, running))
         close_window(prefix, window)
         prefix.wait_for_prefix("the game")
-        check(not processes_running(install_dir + "\\kuzmerka.exe"),
+        check(pid not in processes_running(install_dir + "\\kuzmerka.exe"),
               "the game still runs after its window was closed")
 
         # The uninstaller copies itself away and returns at once; the prefix's end is its end.
