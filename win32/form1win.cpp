@@ -21,6 +21,7 @@ namespace {
 using design::Kind;
 
 constexpr UINT_PTR hopTimerId = 1;
+constexpr UINT restoreFocusMessage = WM_APP + 1;
 constexpr int firstChildId = 1000;
 constexpr int twipsPerInch = 1440;
 constexpr DWORD windowStyle
@@ -456,6 +457,18 @@ std::vector<AccessibleItem> Form1Win::accessibleItems() const
     return items;
 }
 
+void Form1Win::setBoxOpen(bool open)
+{
+    boxOpen_ = open;
+    // The focus comes back to where it was when the box closes, as a dialog's does.
+    HWND focus = GetFocus();
+    if (open && focus != nullptr && IsChild(hwnd_, focus) != FALSE)
+        savedFocus_ = focus;
+    // The box is gone, but its window system may hand the activation back later.
+    if (!open)
+        PostMessageW(hwnd_, restoreFocusMessage, 0, 0);
+}
+
 void Form1Win::end()
 {
     if (ended_)
@@ -702,6 +715,13 @@ LRESULT Form1Win::handle(UINT message, WPARAM wParam, LPARAM lParam)
         if (savedFocus_ != nullptr)
             SetFocus(savedFocus_);
         return 0;
+    case restoreFocusMessage: {
+        HWND focus = GetFocus();
+        const bool ours = focus != nullptr && IsChild(hwnd_, focus) != FALSE;
+        if (GetActiveWindow() == hwnd_ && !ours && savedFocus_ != nullptr)
+            SetFocus(savedFocus_);
+        return 0;
+    }
     case WM_DPICHANGED:
         applyDpi(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
         return 0;

@@ -34,7 +34,7 @@ public:
     bool translateKey(const MSG& message);
 
     HWND hwnd() const { return hwnd_; }
-    void setBoxOpen(bool open) { boxOpen_ = open; }
+    void setBoxOpen(bool open);
     // The input box has answered: what a cheat changes is judged from here on.
     void answerTaken() { beforeJudged_ = game_.controls(); }
     void end();

@@ -28,7 +28,7 @@ INT_PTR CALLBACK inputBoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
         const auto* data = reinterpret_cast<const InputBoxData*>(lParam);
         SetWindowTextW(dialog, data->title.c_str());
         SetDlgItemTextW(dialog, KUZMERKA_INPUT_PROMPT, data->prompt.c_str());
-        return TRUE; // the focus goes to the first tab stop, the text field
+        return TRUE; // the focus goes to the first tab stop: the text field
     }
     case WM_COMMAND:
         if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {

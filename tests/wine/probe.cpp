@@ -79,12 +79,17 @@ HWND gameWindow()
     return FindWindowW(nullptr, L"Kuzmerka");
 }
 
-HWND focusOf(HWND window)
+GUITHREADINFO threadInfo(HWND window)
 {
     GUITHREADINFO info{};
     info.cbSize = sizeof info;
     GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
-    return info.hwndFocus;
+    return info;
+}
+
+HWND focusOf(HWND window)
+{
+    return threadInfo(window).hwndFocus;
 }
 
 RECT inClient(HWND parent, HWND child)
@@ -231,12 +236,14 @@ int describe(HWND window)
     ClientToScreen(window, &origin);
     std::printf("{\"title\": %s, \"client\": %s, \"origin\": [%ld, %ld], \"frame\": %s, "
                 "\"dpi\": %u, "
-                "\"sizable\": %s, \"maximizable\": %s, \"enabled\": %s, \"children\": %s, "
+                "\"sizable\": %s, \"maximizable\": %s, \"enabled\": %s, \"active\": %s, "
+                "\"children\": %s, "
                 "\"box\": %s}\n",
         quoted(windowText(window)).c_str(), rectJson(client).c_str(), origin.x, origin.y,
         rectJson(frame).c_str(), GetDpiForWindow(window),
         (style & WS_THICKFRAME) ? "true" : "false", (style & WS_MAXIMIZEBOX) ? "true" : "false",
-        IsWindowEnabled(window) ? "true" : "false", childrenJson(window).c_str(),
+        IsWindowEnabled(window) ? "true" : "false",
+        threadInfo(window).hwndActive == window ? "true" : "false", childrenJson(window).c_str(),
         box == nullptr ? "null"
                        : ("{\"title\": " + quoted(windowText(box))
                            + ", \"children\": " + childrenJson(box) + "}")

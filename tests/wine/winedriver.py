@@ -232,6 +232,39 @@ class Session:
         # Without a window manager nobody gives the game the keyboard; xdotool does.
         self.xdotool("windowfocus", "--sync", str(self.window))
 
+    def open_box(self, title, what):
+        """Waits for a modal box with this title over the game."""
+        state = self.wait_for(lambda s: s.get("box") and s["box"]["title"] == title, what)
+        check(not state["enabled"], "the game's window takes input while %s is open" % title)
+        return state
+
+    def cheat(self, code):
+        """Presses Cheat and answers the input box with a code."""
+        self.press(COMMANDS[5])
+        self.open_box("Cheat", "the cheat's input box")
+        self.probe("answer", "type", code)
+        return self.no_box_follows(code)
+
+    def no_box_follows(self, code):
+        """After a code was given: the input box closes and no error box follows it."""
+        self.wait_for(lambda s: not s.get("box") or s["box"]["title"] != "Cheat",
+                      "the input box closing")
+        time.sleep(0.3)
+        state = self.probe()
+        check(not state.get("box"), "code %r brought a box: %s" % (code, state.get("box")))
+        return state
+
+    def play_right_turn(self):
+        """Start, a tick, Stop, the ball's column picked, Vyhodnoť; the state after it."""
+        self.press(COMMANDS[1])
+        self.wait_for(lambda s: self.text_box(s, 2)["text"] != "", "a first tick")
+        self.press(COMMANDS[2])
+        state = self.wait_for(lambda s: self.option_button(s, 0)["enabled"], "Stop")
+        self.press(option(self.ball_column(state)))
+        self.wait_for(lambda s: self.command(s, 4)["enabled"], "the pick")
+        self.press(COMMANDS[4])
+        return self.wait_for(lambda s: not self.command(s, 4)["enabled"], "the evaluation")
+
     def ball_column(self, state):
         """The ball's column as the hidden Text2 holds it after a tick."""
         text = self.text_box(state, 2)["text"]
@@ -255,8 +288,8 @@ class Session:
     def click(self, x, y):
         """A real left click at a point of the client area, in pixels."""
         left, top = self.client_origin()
-        self.xdotool("mousemove", "--sync", str(left + x), str(top + y))
-        self.xdotool("click", "1")
+        # Not --sync: it waits for a motion, and there is none when the pointer is there.
+        self.xdotool("mousemove", str(left + x), str(top + y), "click", "1")
 
     def key(self, *keys):
         self.xdotool("key", "--delay", "80", *keys)
