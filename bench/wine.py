@@ -35,7 +35,9 @@ TEXT2_TWIPS = (7200, 1440, 375, 375)
 TARGET_STARTUP = 1.10
 TARGET_MEMORY = 1.25
 
-PROGRAMS = ("game", "baseline")
+# The game, the Win32 floor, and the floor of a window of standard controls (not a target: it
+# shows how much of the gap is the system's for any such window).
+PROGRAMS = ("game", "baseline", "controls")
 
 
 def pixels(twips):
@@ -64,7 +66,8 @@ def memory_kb(pid):
 
 
 def programs(build_dir, error):
-    """kuzmerka.exe and the Win32 floor, built in the windows preset's build directory."""
+    """The command lines of kuzmerka.exe and the two floors, built in the windows preset's build
+    directory."""
     repo = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     if not os.path.exists(os.path.join(build_dir, "CMakeCache.txt")):
         if os.path.abspath(build_dir) != os.path.join(repo, "build", "windows"):
@@ -72,10 +75,11 @@ def programs(build_dir, error):
         subprocess.run(["cmake", "--preset", "windows"], cwd=repo, check=True,
                        stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", build_dir, "--target", "kuzmerka",
-                    "kuzmerka_win32_baseline"], check=True, stdout=subprocess.DEVNULL)
+                    "kuzmerka_win32_baseline", "kuzmerka_win32_controls"], check=True,
+                   stdout=subprocess.DEVNULL)
     with open(os.path.join(build_dir, "bench", "win32", "programs.txt")) as listing:
-        game, baseline = listing.read().split()
-    return {"game": game, "baseline": baseline}
+        game, baseline, controls = listing.read().split()
+    return {"game": [game], "baseline": [baseline], "controls": [controls, "--controls"]}
 
 
 class Prefix:
@@ -122,14 +126,14 @@ class Run:
             env["WINEDEBUG"] = "+timestamp,+pid,+win"
             stderr = open(self.trace, "w")
         started = time.monotonic()
-        self.process = subprocess.Popen(["wine", self.exe], env=env, stdout=subprocess.DEVNULL,
-                                        stderr=stderr)
+        self.process = subprocess.Popen(["wine", *self.exe], env=env,
+                                        stdout=subprocess.DEVNULL, stderr=stderr)
         if self.trace:
             stderr.close()
         deadline = started + timeout
         while self.window is None:
             if time.monotonic() > deadline or self.process.poll() is not None:
-                raise self.prefix.error("%s mapped no window titled %r" % (self.exe, TITLE))
+                raise self.prefix.error("%s mapped no window titled %r" % (" ".join(self.exe), TITLE))
             for event in self.server.events(0.005):
                 if (event.type == X.MapNotify and event.event == self.server.root
                         and event.window.get_wm_name() == TITLE):
@@ -141,7 +145,7 @@ class Run:
             if all(self.server.pixel(self.window, p) == rgb for p, rgb in samples.items()):
                 return mapped, time.monotonic() - started
             time.sleep(0.0002)
-        raise self.prefix.error("%s never painted its window" % self.exe)
+        raise self.prefix.error("%s never painted its window" % " ".join(self.exe))
 
     def sample_points(self):
         width, height = CLIENT_SIZE
@@ -153,7 +157,7 @@ class Run:
                 if rgb != b"\0\0\0":
                     points[point] = rgb
         if not points:
-            raise self.prefix.error("%s painted nothing but black" % self.exe)
+            raise self.prefix.error("%s painted nothing but black" % " ".join(self.exe))
         return points
 
     def click(self, x, y):
@@ -194,7 +198,10 @@ def side_by_side(server, prefix, exes, runs, idle_s):
     samples = {name: calibrate(server, prefix, exes[name]) for name in PROGRAMS}
     results = {name: {} for name in PROGRAMS}
     for round_number in range(runs):
-        order = PROGRAMS if round_number % 2 == 0 else PROGRAMS[::-1]
+        # The order turns every round, so that no program always follows the same one.
+        shift = round_number % len(PROGRAMS)
+        order = PROGRAMS[shift:] + PROGRAMS[:shift]
+        order = order[::-1] if round_number % 2 else order
         for name in order:
             run = Run(server, prefix, exes[name])
             r = results[name]
@@ -411,7 +418,9 @@ def report(server, build_dir, runs, idle_s, hop_s, ticks_wanted, error):
         return
     exes = programs(build_dir, error)
     print("  Programs: game = %s; baseline = %s, an empty Win32 window of the same size and "
-          "title" % tuple(os.path.basename(exes[name]) for name in PROGRAMS))
+          "title; controls = %s, the baseline with the game's manifest (Common Controls 6) "
+          "and one button and one text box" % tuple(" ".join(os.path.basename(a) for a in
+                                                               exes[name]) for name in PROGRAMS))
     version = subprocess.run(["wine", "--version"], capture_output=True, text=True).stdout
     print("  %s, one prefix, one wineserver kept running (-p), %d paired rounds"
           % (version.strip(), runs))

@@ -1,6 +1,11 @@
 // The Win32 floor: an empty window of the game's client size and title, which bench/run starts
-// beside kuzmerka.exe under the same Wine. Closing it ends the program with status 0.
+// beside kuzmerka.exe under the same Wine. Closing it ends the program with status 0. Built
+// with the game's manifest (Common Controls 6, per-monitor DPI) and started with --controls,
+// it also shows one push button and one read-only text box in the default GUI font: the floor
+// of any window made of standard controls.
 #include <windows.h>
+
+#include <cwchar>
 
 namespace {
 
@@ -9,6 +14,22 @@ constexpr int clientWidth = 535;
 constexpr int clientHeight = 431;
 // A fixed frame, as the game's: a caption with the system menu and minimise, no resizing.
 constexpr DWORD windowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+
+// Command1 and Text2 of the game, in pixels at 96 dpi.
+constexpr RECT buttonRect{152, 16, 209, 41};
+constexpr RECT textRect{480, 96, 505, 121};
+
+void addControls(HWND window, HINSTANCE instance)
+{
+    auto* font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    const auto add = [&](const wchar_t* cls, const wchar_t* text, DWORD style, const RECT& r) {
+        HWND control = CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | style,
+            r.left, r.top, r.right - r.left, r.bottom - r.top, window, nullptr, instance, nullptr);
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    };
+    add(L"BUTTON", L"Start", BS_PUSHBUTTON, buttonRect);
+    add(L"EDIT", L"1", ES_READONLY | ES_CENTER, textRect);
+}
 
 LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -41,6 +62,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*commandL
         nullptr, instance, nullptr);
     if (window == nullptr)
         return 1;
+    if (std::wcsstr(GetCommandLineW(), L"--controls") != nullptr)
+        addControls(window, instance);
     ShowWindow(window, show);
     UpdateWindow(window);
 

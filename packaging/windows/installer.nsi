@@ -19,6 +19,8 @@ Name "Kuzmerka"
 OutFile "${OUTFILE}"
 InstallDir "$LOCALAPPDATA\Programs\Kuzmerka"
 InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
+; The game's name where NSIS would print its own, and its version.
+BrandingText "Kuzmerka ${VERSION}"
 ShowInstDetails nevershow
 ShowUninstDetails nevershow
 
