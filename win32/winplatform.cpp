@@ -20,6 +20,20 @@ struct InputBoxData {
     std::wstring answer;
 };
 
+// Over the game's window, as a box that belongs to it, rather than in the middle of the screen.
+void centreOnOwner(HWND dialog)
+{
+    HWND owner = GetWindow(dialog, GW_OWNER);
+    RECT outer{};
+    RECT box{};
+    if (owner == nullptr || !GetWindowRect(owner, &outer) || !GetWindowRect(dialog, &box))
+        return;
+    const int width = box.right - box.left;
+    const int height = box.bottom - box.top;
+    SetWindowPos(dialog, nullptr, (outer.left + outer.right - width) / 2,
+        (outer.top + outer.bottom - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 INT_PTR CALLBACK inputBoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -28,6 +42,7 @@ INT_PTR CALLBACK inputBoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
         const auto* data = reinterpret_cast<const InputBoxData*>(lParam);
         SetWindowTextW(dialog, data->title.c_str());
         SetDlgItemTextW(dialog, KUZMERKA_INPUT_PROMPT, data->prompt.c_str());
+        centreOnOwner(dialog);
         return TRUE; // the focus goes to the first tab stop: the text field
     }
     case WM_COMMAND:

@@ -401,6 +401,53 @@ int resources(const std::wstring& path)
     return 0;
 }
 
+// What a screen reader hears without asking: the game's live-region and name changes, with
+// the name of the object each is about, for a while.
+std::string heard;
+
+void CALLBACK onEvent(
+    HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD, DWORD)
+{
+    IAccessible* accessible = nullptr;
+    VARIANT id;
+    VariantInit(&id);
+    std::wstring name;
+    if (SUCCEEDED(AccessibleObjectFromEvent(window, object, child, &accessible, &id))
+        && accessible != nullptr) {
+        BSTR text = nullptr;
+        if (accessible->get_accName(id, &text) == S_OK && text != nullptr)
+            name.assign(text, SysStringLen(text));
+        SysFreeString(text);
+        accessible->Release();
+    }
+    const char* kind = event == EVENT_OBJECT_LIVEREGIONCHANGED ? "live" : "name";
+    heard += std::string(heard.empty() ? "" : ", ") + "[\"" + kind + "\", " + quoted(name) + "]";
+}
+
+int listen(HWND window, int milliseconds)
+{
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_LIVEREGIONCHANGED,
+        nullptr, onEvent, process, 0, WINEVENT_OUTOFCONTEXT);
+    if (hook == nullptr) {
+        std::printf("{\"error\": \"no event hook\"}\n");
+        return 3;
+    }
+    std::printf("{\"listening\": true}\n");
+    std::fflush(stdout);
+    const DWORD end = GetTickCount() + static_cast<DWORD>(milliseconds);
+    MSG message;
+    while (static_cast<LONG>(end - GetTickCount()) > 0) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&message);
+    }
+    UnhookWinEvent(hook);
+    std::printf("{\"heard\": [%s]}\n", heard.c_str());
+    return 0;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -415,6 +462,12 @@ int wmain(int argc, wchar_t** argv)
     }
     if (command == L"describe")
         return describe(window);
+    if (command == L"listen" && argc > 2) {
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        const int status = listen(window, _wtoi(argv[2]));
+        CoUninitialize();
+        return status;
+    }
     if (command == L"fits")
         return fits(window);
     if (command == L"watch" && argc > 3)

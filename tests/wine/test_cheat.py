@@ -93,7 +93,11 @@ def test(exe, probe, template):
         check(announcement(session) == "Záplaty na obrázku ukázány. Obrázek odměny odkryt celý",
               "40404 announced as %r" % announcement(session))
 
+        heard = session.listen(5000)
         session.cheat("509")
+        heard = heard()
+        check(("live", "Záplaty na obrázku skryty") in heard,
+              "509 was not announced as a live region: %s" % heard)
         image = session.grab()
         for number, patch in PATCHES.items():
             check(not all(p == face for p in region(image, rect(patch)).getdata()),

@@ -1,8 +1,9 @@
 """Two whole turns under Wine by real clicks: Start sets the ball hopping every 150 ms (its hops
 counted from Text2, which follows every tick even while hidden), Stop hides it, a pick enables
 "Vyhodnoť", and the evaluation shows the ball light red in its column, the result that fits the
-pick and the new score, to the eye and through the form's IAccessible. The first pick is the
-ball's column, the second is not."""
+pick and the new score, to the eye and through the form's IAccessible; a listener in the same
+prefix hears the result as a live region and the score's new name, as a screen reader would.
+The first pick is the ball's column, the second is not."""
 
 import statistics
 
@@ -63,13 +64,14 @@ def play_turn(session, right):
     check(session.command(state, 4)["enabled"], "the pick did not enable Vyhodnoť")
     check(session.text_box(state, 1)["text"] == str(picked), "Text1 does not hold the pick")
 
+    heard = session.listen(2500)
     session.press(winedriver.COMMANDS[4])
     state = session.probe()
     check(session.command(state, 1)["enabled"] and session.command(state, 1)["focused"],
           "after Vyhodnoť Start is not enabled with the focus")
     check(not session.command(state, 2)["enabled"] and not session.command(state, 4)["enabled"],
           "Stop or Vyhodnoť enabled after the evaluation")
-    return column, state
+    return column, state, heard()
 
 
 def test(exe, probe, template):
@@ -77,8 +79,12 @@ def test(exe, probe, template):
         session.start()
         score = 0
         for right in (True, False):
-            column, state = play_turn(session, right)
+            column, state, heard = play_turn(session, right)
             score += 1 if right else -1
+            result = "SPRÁVNĚ" if right else "ŠPATNĚ"
+            check(("live", result) in heard and ("name", str(score)) in heard,
+                  "a screen reader was not told the result %s and the score %d: %s"
+                  % (result, score, heard))
             image = session.grab()
             for other in range(COLUMNS):
                 reds = count(image, rect(ball(other)), light_red)

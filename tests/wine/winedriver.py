@@ -200,6 +200,21 @@ class Session:
         check(result.returncode == 0, "probe %s failed: %s" % (args, answer))
         return answer
 
+    def listen(self, milliseconds):
+        """Starts a probe that hears the game's accessibility events, as a screen reader
+        does; heard() gives what it heard once the time is up."""
+        listener = subprocess.Popen(["wine", self.probe_exe, "listen", str(milliseconds)],
+                                    env=self.env, stdout=subprocess.PIPE)
+        ready = listener.stdout.readline().decode()
+        check("listening" in ready, "the event listener did not start: %r" % ready)
+
+        def heard():
+            out, _ = listener.communicate(timeout=milliseconds / 1000 + 30)
+            answer = json.loads(out.decode("utf-8").strip().splitlines()[-1])
+            check("heard" in answer, "the listener failed: %s" % answer)
+            return [tuple(event) for event in answer["heard"]]
+        return heard
+
     def control(self, state, design):
         """The child window standing at a design rectangle, as the probe read it."""
         wanted = rect(design, self.dpi)
