@@ -1,7 +1,10 @@
 """The window under Wine as Windows tools and a player see it: title, fixed client size, every
 child control at its design place with its caption and state after Load, the cups drawn round
 their places, no ball, the red "0" centred in its label, the help text, and the same read
-through the form's IAccessible; and the exe's version and icon resources."""
+through the form's IAccessible; the exe's version and icon resources; and a click sent by
+code to a disabled option button refused."""
+
+import time
 
 import winedriver
 from winedriver import (CAPTIONS, COLUMNS, HELP, SCORE, ball, check, count, cup, dark, rect,
@@ -69,6 +72,15 @@ def test(exe, probe, template):
               "version resource: %s" % resources)
         check(sorted(resources.get("icons", [])) == [16, 32, 48, 64, 128, 256],
               "icon sizes: %s" % resources.get("icons"))
+
+        # A click sent by code to a disabled option button is no pick.
+        session.probe("post-click", str(session.option_button(state, 3)["id"]))
+        time.sleep(0.5)
+        state = session.probe()
+        check(session.option_button(state, 3)["checked"] == 0
+              and not session.command(state, 4)["enabled"]
+              and session.text_box(state, 1)["text"] == "",
+              "a disabled option took a click sent by code: %s" % state["children"])
 
         session.probe("close")
         check(session.wait_exit() == 0, "the window's close did not end with status 0")
