@@ -5,15 +5,16 @@
 #include <objbase.h>
 #include <windows.h>
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*commandLine*/, int show)
+int WINAPI wWinMain(
+    HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, LPWSTR /*lpCmdLine*/, int nShowCmd)
 {
     // WIC and the accessibility services are COM objects of this thread.
     if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)))
         return 1;
-    kuzmerka::win32::WinPlatform platform(instance);
-    kuzmerka::win32::Form1Win form(instance, platform, KUZMERKA_CONTACT_ADDRESS);
+    kuzmerka::win32::WinPlatform platform(hInstance);
+    kuzmerka::win32::Form1Win form(hInstance, platform, KUZMERKA_CONTACT_ADDRESS);
     platform.attach(nullptr, {});
-    if (!form.create(show))
+    if (!form.create(nShowCmd))
         return 1;
     platform.attach(form.hwnd(),
         {[&form](bool open) { form.setBoxOpen(open); }, [&form] { form.answerTaken(); },

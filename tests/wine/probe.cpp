@@ -161,7 +161,7 @@ std::string accessibleJson(IAccessible* accessible, long child)
     accessible->accLocation(&left, &top, &width, &height, id);
     char numbers[160];
     std::snprintf(numbers, sizeof numbers,
-        "\"child\": %ld, \"role\": %ld, \"state\": %ld, \"location\": [%ld, %ld, %ld, %ld]", child,
+        R"("child": %ld, "role": %ld, "state": %ld, "location": [%ld, %ld, %ld, %ld])", child,
         hasRole ? role.lVal : -1, hasState ? state.lVal : -1, left, top, width, height);
     return std::string("{") + numbers + ", \"name\": "
         + variantText(accessible, child, &IAccessible::get_accName) + ", \"description\": "
@@ -177,7 +177,7 @@ std::string accessibleTree(HWND window)
     if (FAILED(found) || accessible == nullptr) {
         char text[64];
         std::snprintf(
-            text, sizeof text, "{\"error\": \"0x%08lx\"}", static_cast<unsigned long>(found));
+            text, sizeof text, R"({"error": "0x%08lx"})", static_cast<unsigned long>(found));
         return text;
     }
     long count = 0;
@@ -310,7 +310,7 @@ int fits(HWND window)
         DeleteObject(font);
         char entry[256];
         std::snprintf(entry, sizeof entry,
-            "{\"name\": \"%.*s\", \"need\": [%ld, %ld], \"have\": [%d, %d]}",
+            R"({"name": "%.*s", "need": [%ld, %ld], "have": [%d, %d]})",
             static_cast<int>(control.name.size()), control.name.data(), need.right + 2 * margin,
             need.bottom + 2 * edge, width, height);
         out += std::string(first ? "" : ", ") + entry;
@@ -405,8 +405,8 @@ int resources(const std::wstring& path)
 // the name of the object each is about, for a while.
 std::string heard;
 
-void CALLBACK onEvent(
-    HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD, DWORD)
+void CALLBACK onEvent(HWINEVENTHOOK /*hook*/, DWORD event, HWND window, LONG object, LONG child,
+    DWORD /*thread*/, DWORD /*time*/)
 {
     IAccessible* accessible = nullptr;
     VARIANT id;
