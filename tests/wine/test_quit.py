@@ -1,6 +1,7 @@
 """Each way out under Wine ends the program with status 0: "Konec" after "?" showed the help
 text again (also while the ball hops), a click on the shown picture (and not a click on a patch
-lying over it, nor on the picture's place while it is 0 px wide), and the window's close."""
+lying over it, nor on the picture's place while it is 0 px wide), and the window's close, also
+while the cheat's input box is open."""
 
 import time
 
@@ -46,10 +47,15 @@ def test(exe, probe, template):
         session.click(x + 5, y + 5)
         ends(session, "a click on the picture")
 
-        # The window's close, as Windows tools send it.
+        # The window's close, as Windows tools send it; also while the cheat's box is open.
         session.start()
         session.probe("close")
         ends(session, "WM_CLOSE")
+        session.start()
+        session.press(COMMANDS[5])
+        session.open_box("Cheat", "the input box")
+        session.probe("close")
+        ends(session, "WM_CLOSE while the input box is open")
 
 
 if __name__ == "__main__":
