@@ -19,13 +19,11 @@ add_subdirectory(win32)
 
 if(BUILD_TESTING)
     enable_testing()
+    # The Wine prefix the fixture wine_prefix makes once per test run; Wine tests copy it.
+    set(KUZMERKA_WINE_TEMPLATE ${CMAKE_BINARY_DIR}/wine-template)
     add_subdirectory(tests/wine)
 endif()
 
-# The installer and the portable zip.
-if(EXISTS ${PROJECT_SOURCE_DIR}/packaging/windows/CMakeLists.txt)
-    add_subdirectory(packaging/windows)
-endif()
-if(EXISTS ${PROJECT_SOURCE_DIR}/bench/win32/CMakeLists.txt)
-    add_subdirectory(bench/win32)
-endif()
+# The installer and the portable zip, and the benchmark's empty window.
+add_subdirectory(packaging/windows)
+add_subdirectory(bench/win32)

@@ -22,6 +22,7 @@ using design::Kind;
 
 constexpr UINT_PTR hopTimerId = 1;
 constexpr UINT restoreFocusMessage = WM_APP + 1;
+constexpr UINT describeMessage = WM_APP + 2;
 constexpr int firstChildId = 1000;
 constexpr int twipsPerInch = 1440;
 constexpr DWORD windowStyle
@@ -130,7 +131,6 @@ bool Form1Win::create(int showCommand)
     if (RegisterClassExW(&windowClass) == 0)
         return false;
 
-    picture_.load(instance_, KUZMERKA_REWARD);
     const std::wstring title = toWide(design::form1.caption);
     hwnd_ = CreateWindowExW(0, windowClassName, title.c_str(), windowStyle, CW_USEDEFAULT,
         CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance_, this);
@@ -138,8 +138,6 @@ bool Form1Win::create(int showCommand)
         return false;
     createControls();
     applyDpi(GetDpiForWindow(hwnd_), nullptr);
-    accessible_ = createFormAccessible(hwnd_, *this);
-    markLiveRegion(hwnd_, announcerItem);
 
     run(&Form1::load);
     // The first stop that takes the focus has it when the window opens.
@@ -147,6 +145,8 @@ bool Form1Win::create(int showCommand)
         savedFocus_ = childFor(*first);
     ShowWindow(hwnd_, showCommand);
     UpdateWindow(hwnd_);
+    // What only screen readers need waits until the window has been painted.
+    PostMessageW(hwnd_, describeMessage, 0, 0);
     return true;
 }
 
@@ -179,12 +179,17 @@ void Form1Win::createControls()
         HWND child = CreateWindowExW(extendedStyle, windowClass, caption.c_str(), style, 0, 0, 0, 0,
             hwnd_, reinterpret_cast<HMENU>(id), instance_, nullptr);
         children_.emplace_back(control, child);
-        if (const auto spoken = design::spokenFor(*control)) {
-            if (control->kind == Kind::OptionButton || control->kind == Kind::TextBox
-                || !spoken->name.empty())
-                annotate(child, toWide(spoken->name), toWide(spoken->description));
-        }
     }
+}
+
+void Form1Win::describeForScreenReaders()
+{
+    for (const auto& [control, child] : children_) {
+        const auto spoken = design::spokenFor(*control);
+        if (spoken && !spoken->name.empty())
+            annotate(child, toWide(spoken->name), toWide(spoken->description));
+    }
+    markLiveRegion(hwnd_, announcerItem);
 }
 
 void Form1Win::applyDpi(UINT dpi, const RECT* suggested)
@@ -390,6 +395,9 @@ void Form1Win::showProperties()
         const RECT rect = rectOf(control);
         InvalidateRect(hwnd_, &rect, FALSE);
     }
+    // Decoded when it first shows: at start it is 0 px wide, and decoding costs start-up time.
+    if (px(c.Image1.Width) > 0 && !pictureLoaded_)
+        pictureLoaded_ = picture_.load(instance_, KUZMERKA_REWARD);
     const bool resultShown = (c.Label2.Visible && !shown_.Label2.Visible)
         || (c.Label3.Visible && !shown_.Label3.Visible);
     const bool scoreChanged = c.Label1.Caption != shown_.Label1.Caption;
@@ -715,6 +723,9 @@ LRESULT Form1Win::handle(UINT message, WPARAM wParam, LPARAM lParam)
         if (savedFocus_ != nullptr)
             SetFocus(savedFocus_);
         return 0;
+    case describeMessage:
+        describeForScreenReaders();
+        return 0;
     case restoreFocusMessage: {
         HWND focus = GetFocus();
         const bool ours = focus != nullptr && IsChild(hwnd_, focus) != FALSE;
@@ -726,6 +737,8 @@ LRESULT Form1Win::handle(UINT message, WPARAM wParam, LPARAM lParam)
         applyDpi(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
         return 0;
     case WM_GETOBJECT:
+        if (accessible_ == nullptr && static_cast<long>(lParam) == OBJID_CLIENT)
+            accessible_ = createFormAccessible(hwnd_, *this);
         if (const LRESULT answer = answerGetObject(accessible_, wParam, lParam); answer != 0)
             return answer;
         break;

@@ -46,6 +46,7 @@ private:
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
 
     void createControls();
+    void describeForScreenReaders();
     void applyDpi(UINT dpi, const RECT* suggested);
     void createFonts();
     void deleteFonts();
@@ -87,6 +88,7 @@ private:
     std::map<const design::Font*, HFONT> fonts_;
     HFONT defaultFont_ = nullptr;
     Picture picture_;
+    bool pictureLoaded_ = false;
     FormAccessible* accessible_ = nullptr;
 };
 
