@@ -42,12 +42,13 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
 
 } // namespace
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*commandLine*/, int show)
+int WINAPI wWinMain(
+    HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, PWSTR /*lpCmdLine*/, int nShowCmd)
 {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = windowProcedure;
-    windowClass.hInstance = instance;
+    windowClass.hInstance = hInstance;
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     // The system's button face, as the game's form; the class brush paints it.
     windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
@@ -59,12 +60,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*commandL
     AdjustWindowRectEx(&frame, windowStyle, FALSE, 0);
     HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"Kuzmerka", windowStyle,
         CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top, nullptr,
-        nullptr, instance, nullptr);
+        nullptr, hInstance, nullptr);
     if (window == nullptr)
         return 1;
     if (std::wcsstr(GetCommandLineW(), L"--controls") != nullptr)
-        addControls(window, instance);
-    ShowWindow(window, show);
+        addControls(window, hInstance);
+    ShowWindow(window, nShowCmd);
     UpdateWindow(window);
 
     MSG message;
