@@ -416,16 +416,18 @@ void Form1Win::showProperties()
     }
     if (resultShown) {
         // Told as a live region's change, with the score in its description.
-        announce(c.Label3.Visible ? "SPRÁVNĚ" : "ŠPATNĚ");
+        const design::Control* result = design::find(c.Label3.Visible ? "Label3" : "Label2");
+        announce(std::string(result->caption), design::resultDescription(c));
     }
     showing_ = wasShowing;
 }
 
-void Form1Win::announce(const std::string& message)
+void Form1Win::announce(const std::string& message, const std::string& description)
 {
     if (message.empty())
         return;
     announcement_ = toWide(message);
+    announcementDescription_ = toWide(description);
     const long child = childIdOf(hwnd_, announcerItem);
     NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, hwnd_, OBJID_CLIENT, child);
     NotifyWinEvent(EVENT_OBJECT_LIVEREGIONCHANGED, hwnd_, OBJID_CLIENT, child);
@@ -459,6 +461,7 @@ std::vector<AccessibleItem> Form1Win::accessibleItems() const
     }
     AccessibleItem announcer;
     announcer.name = announcement_;
+    announcer.description = announcementDescription_;
     announcer.role = ROLE_SYSTEM_ALERT;
     announcer.visible = !announcement_.empty();
     items.push_back(std::move(announcer));

@@ -62,7 +62,8 @@ private:
     void onCommand(const design::Control& control);
     void showProperties();
     void showFocus(const Form1Controls& c);
-    void announce(const std::string& message);
+    // Tells screen readers, through a live region, what changed without a move of theirs.
+    void announce(const std::string& message, const std::string& description = {});
 
     void paint(HDC dc, const RECT& dirty) const;
     void drawWindowless(HDC dc, const design::Control& control) const;
@@ -83,6 +84,7 @@ private:
     Form1Controls shown_;       // what the windowless items show now
     Form1Controls beforeJudged_;
     std::wstring announcement_;
+    std::wstring announcementDescription_;
 
     std::vector<std::pair<const design::Control*, HWND>> children_;
     std::map<const design::Font*, HFONT> fonts_;

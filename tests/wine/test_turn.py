@@ -106,6 +106,10 @@ def test(exe, probe, template):
             result = winedriver.item_at(tree, state, RIGHT if right else WRONG)
             check(result["description"] == "Body: %d" % score,
                   "the result's description: %r" % result["description"])
+            alerts = [c for c in tree["children"] if c["role"] == 8]  # ROLE_SYSTEM_ALERT
+            check([(a["name"], a["description"]) for a in alerts]
+                  == [("SPRÁVNĚ" if right else "ŠPATNĚ", "Body: %d" % score)],
+                  "the announcement: %s" % alerts)
         session.probe("close")
         check(session.wait_exit() == 0, "the game did not end with status 0")
 
