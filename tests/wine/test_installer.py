@@ -130,21 +130,22 @@ class Prefix:
         return False
 
 
-def processes_running(windows_path):
-    """Pids of live processes whose command line starts with this Windows path: Wine shows a
-    Windows program's own path as its argv[0]."""
+def processes_running(paths):
+    """Pids of live processes that run one of these programs: Wine shows a Windows program's
+    own path as its argv[0], or after its loader's name as argv[1]."""
+    wanted = {path.lower() for path in paths}
     pids = []
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
             continue
         try:
             with open("/proc/%s/cmdline" % entry, "rb") as f:
-                argv0 = f.read().split(b"\0")[0].decode(errors="replace")
+                argv = f.read().decode(errors="replace").split("\0")[:2]
             with open("/proc/%s/stat" % entry) as f:
                 state = f.read().rsplit(")", 1)[1].split()[0]
         except OSError:
             continue
-        if argv0.lower() == windows_path.lower() and state != "Z":
+        if wanted & {arg.lower() for arg in argv} and state != "Z":
             pids.append(int(entry))
     return pids
 
@@ -254,12 +255,14 @@ def test(setup_exe, packaged_exe, version, template=None):
         # The shortcut starts the installed game: its window belongs to that very program.
         prefix.run("wine", "start", start_menu + "\\Kuzmerka.lnk")
         window, pid = game_window(prefix)
-        running = processes_running(install_dir + "\\kuzmerka.exe")
+        installed_game = (install_dir + "\\kuzmerka.exe",
+                          os.path.join(unix_install, "kuzmerka.exe"))
+        running = processes_running(installed_game)
         check(pid in running, "the window %r belongs to pid %d, not to the installed game %r"
               % (TITLE, pid, running))
         close_window(prefix, window)
         prefix.wait_for_prefix("the game")
-        check(pid not in processes_running(install_dir + "\\kuzmerka.exe"),
+        check(pid not in processes_running(installed_game),
               "the game still runs after its window was closed")
 
         # The uninstaller copies itself away and returns at once; the prefix's end is its end.
