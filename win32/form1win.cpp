@@ -211,6 +211,16 @@ void Form1Win::applyDpi(UINT dpi, const RECT* suggested)
     }
     SetWindowPos(hwnd_, nullptr, corner.x, corner.y, frame.right - frame.left,
         frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    // The frame may not yet be drawn at the new DPI; the client area is what must be exact.
+    RECT client{};
+    GetClientRect(hwnd_, &client);
+    const int wantedWidth = px(static_cast<float>(design::form1.clientWidth));
+    const int wantedHeight = px(static_cast<float>(design::form1.clientHeight));
+    if (client.right != wantedWidth || client.bottom != wantedHeight) {
+        SetWindowPos(hwnd_, nullptr, 0, 0, frame.right - frame.left + wantedWidth - client.right,
+            frame.bottom - frame.top + wantedHeight - client.bottom,
+            SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
 
     for (const auto& [control, child] : children_) {
         const RECT rect = rectOf(*control);

@@ -490,6 +490,14 @@ int wmain(int argc, wchar_t** argv)
             text = std::wstring(static_cast<std::size_t>(_wtoi(argv[3])), L'7');
         return answer(window, argv[2], text);
     }
+    if (command == L"dpi-changed" && argc > 2) {
+        // As the system says it when the window moves to a monitor of another DPI; the
+        // suggested rectangle cannot cross processes, so none is given.
+        const auto dpi = static_cast<WORD>(_wtoi(argv[2]));
+        PostMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), 0);
+        std::printf("{\"posted\": \"WM_DPICHANGED\"}\n");
+        return 0;
+    }
     if (command == L"post-click" && argc > 2) {
         // A click sent by code rather than by the mouse: BM_CLICK to the control with this id.
         const HWND control = GetDlgItem(window, _wtoi(argv[2]));
