@@ -9,6 +9,8 @@ Target amd64-unicode
 RequestExecutionLevel user
 ManifestDPIAware true
 SetCompressor /SOLID lzma
+; The installed files are dated by the install, so the installer holds no time of the build.
+SetDateSave off
 
 !include MUI2.nsh
 !include FileFunc.nsh
