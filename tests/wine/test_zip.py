@@ -1,5 +1,6 @@
 """The portable zip: exactly the packaged exe, the read-me and the licence, in that order, at
-the top level, as Windows text files, and with nothing of the build machine inside.
+the top level, as Windows text files, and with nothing of the build machine inside (no folder,
+owner or time of the build).
 
 Usage: test_zip.py ZIP PACKAGED_EXE LICENSE VERSION SOURCE_DIR BUILD_DIR"""
 
@@ -45,6 +46,10 @@ def test(zip_path, packaged_exe, licence, version, source_dir, build_dir):
         dates = {info.date_time for info in infos}
         check(len(dates) == 1, "the members carry different dates %r: the build's clock, not "
               "the release's" % sorted(dates))
+        # Extra fields hold the builder's user and group and the files' access times.
+        for info in infos:
+            check(info.extra == b"", "%s carries extra fields (%d bytes): the build machine's "
+                  "owner or times" % (info.filename, len(info.extra)))
 
     exe = contents["kuzmerka.exe"]
     with open(packaged_exe, "rb") as f:
@@ -53,6 +58,9 @@ def test(zip_path, packaged_exe, licence, version, source_dir, build_dir):
     check(exe[offset:offset + 4] == b"PE\0\0"
           and struct.unpack_from("<H", exe, offset + 4)[0] == PE_MACHINE_AMD64,
           "the zip's kuzmerka.exe is no 64-bit Windows program")
+    check(struct.unpack_from("<I", exe, offset + 8)[0] == 0,
+          "the zip's kuzmerka.exe carries the time it was linked (TimeDateStamp), so no two "
+          "builds of the same sources are the same bytes")
 
     for name in ("README.txt", "LICENSE.txt"):
         check_windows_text(name, contents[name])
