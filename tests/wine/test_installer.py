@@ -49,6 +49,15 @@ class Prefix:
 
     def __enter__(self):
         self.home = tempfile.mkdtemp(prefix="kuzmerka-wine-")
+        self.xvfb = self.x = None
+        try:
+            self.start()
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def start(self):
         read_fd, write_fd = os.pipe()
         # -displayfd picks a free display number, so tests never share a server.
         self.xvfb = subprocess.Popen(
@@ -71,7 +80,6 @@ class Prefix:
             shutil.copytree(self.template, self.env["WINEPREFIX"], symlinks=True)
         else:
             self.run("wineboot", "-i", timeout=240)
-        return self
 
     def run(self, *command, timeout=120, check_status=True):
         # Output to files, not pipes: a program that wine starts on our behalf inherits them,
@@ -119,13 +127,16 @@ class Prefix:
                           % (what, timeout))
 
     def __exit__(self, *exc):
-        subprocess.run(["wineserver", "-k"], env=self.env, capture_output=True, timeout=60)
+        if hasattr(self, "env"):
+            subprocess.run(["wineserver", "-k"], env=self.env, capture_output=True, timeout=60)
         try:
-            self.x.close()
+            if self.x:
+                self.x.close()
         except Exception:
             pass
-        self.xvfb.terminate()
-        self.xvfb.wait()
+        if self.xvfb:
+            self.xvfb.terminate()
+            self.xvfb.wait()
         shutil.rmtree(self.home, ignore_errors=True)
         return False
 
