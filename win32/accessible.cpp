@@ -22,9 +22,11 @@ constexpr long politeLiveSetting = 1;
 long standardChildCount(HWND window)
 {
     long count = 0;
-    for (HWND child = GetWindow(window, GW_CHILD); child != nullptr;
-         child = GetWindow(child, GW_HWNDNEXT))
+    HWND child = GetWindow(window, GW_CHILD);
+    while (child != nullptr) {
         ++count;
+        child = GetWindow(child, GW_HWNDNEXT);
+    }
     return count;
 }
 
@@ -132,7 +134,7 @@ public:
     }
     HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override
     {
-        return text(child, name, &AccessibleItem::name, &IAccessible::get_accName);
+        return text(child, name, false);
     }
     HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* value) override
     {
@@ -143,8 +145,7 @@ public:
     }
     HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* description) override
     {
-        return text(
-            child, description, &AccessibleItem::description, &IAccessible::get_accDescription);
+        return text(child, description, true);
     }
     HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override
     {
@@ -276,8 +277,8 @@ private:
         return std::make_unique<AccessibleItem>(items[static_cast<std::size_t>(at)]);
     }
 
-    HRESULT text(const VARIANT& child, BSTR* result, std::wstring AccessibleItem::*field,
-        HRESULT (STDMETHODCALLTYPE IAccessible::*standard)(VARIANT, BSTR*))
+    // The name or the description of the form, a child window or one of the form's items.
+    HRESULT text(const VARIANT& child, BSTR* result, bool description)
     {
         *result = nullptr;
         if (source_ == nullptr)
@@ -286,12 +287,14 @@ private:
             const auto found = item(child);
             if (found == nullptr)
                 return E_INVALIDARG;
-            if (((*found).*field).empty())
+            const std::wstring& text = description ? found->description : found->name;
+            if (text.empty())
                 return S_FALSE;
-            *result = toBstr((*found).*field);
+            *result = toBstr(text);
             return S_OK;
         }
-        return (standard_->*standard)(child, result);
+        return description ? standard_->get_accDescription(child, result)
+                           : standard_->get_accName(child, result);
     }
 
     LONG references_ = 1;

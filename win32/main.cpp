@@ -8,6 +8,9 @@
 int WINAPI wWinMain(
     HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, LPWSTR /*lpCmdLine*/, int nShowCmd)
 {
+    // The manifest asks for per-monitor DPI awareness; a loader that did not read it is asked
+    // here (where the manifest was read, this call fails and changes nothing).
+    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     // WIC and the accessibility services are COM objects of this thread.
     if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)))
         return 1;

@@ -4,26 +4,28 @@
 
 namespace kuzmerka::win32 {
 
-std::wstring toWide(std::string_view text)
+std::wstring toWide(std::string_view view)
 {
-    if (text.empty())
+    if (view.empty())
         return {};
+    const std::string text(view);
     const int size = static_cast<int>(text.size());
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+    const int length = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), size, nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
+    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), size, wide.data(), length);
     return wide;
 }
 
-std::string toUtf8(std::wstring_view text)
+std::string toUtf8(std::wstring_view view)
 {
-    if (text.empty())
+    if (view.empty())
         return {};
+    const std::wstring text(view);
     const int size = static_cast<int>(text.size());
     const int length
-        = WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+        = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), size, nullptr, 0, nullptr, nullptr);
     std::string narrow(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), size, narrow.data(), length, nullptr, nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), size, narrow.data(), length, nullptr, nullptr);
     return narrow;
 }
 

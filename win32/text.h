@@ -6,7 +6,7 @@
 
 namespace kuzmerka::win32 {
 
-std::wstring toWide(std::string_view text);
-std::string toUtf8(std::wstring_view text);
+std::wstring toWide(std::string_view view);
+std::string toUtf8(std::wstring_view view);
 
 } // namespace kuzmerka::win32

@@ -66,6 +66,17 @@ std::wstring className(HWND window)
     return name;
 }
 
+std::vector<HWND> childWindows(HWND parent)
+{
+    std::vector<HWND> children;
+    HWND child = GetWindow(parent, GW_CHILD);
+    while (child != nullptr) {
+        children.push_back(child);
+        child = GetWindow(child, GW_HWNDNEXT);
+    }
+    return children;
+}
+
 std::string rectJson(const RECT& r)
 {
     char text[96];
@@ -105,8 +116,7 @@ std::string childrenJson(HWND parent)
     const HWND focus = focusOf(parent);
     std::string out = "[";
     bool first = true;
-    for (HWND child = GetWindow(parent, GW_CHILD); child != nullptr;
-         child = GetWindow(child, GW_HWNDNEXT)) {
+    for (HWND child : childWindows(parent)) {
         const std::wstring kind = className(child);
         const LONG style = GetWindowLongW(child, GWL_STYLE);
         long checked = -1;
@@ -127,8 +137,8 @@ std::string childrenJson(HWND parent)
     return out + "]";
 }
 
-std::string variantText(IAccessible* accessible, long child,
-    HRESULT (STDMETHODCALLTYPE IAccessible::*get)(VARIANT, BSTR*))
+// The name, or the description, of an accessible object or one of its simple children.
+std::string variantText(IAccessible* accessible, long child, bool description)
 {
     VARIANT id;
     VariantInit(&id);
@@ -136,7 +146,9 @@ std::string variantText(IAccessible* accessible, long child,
     id.lVal = child;
     BSTR text = nullptr;
     std::wstring result;
-    if ((accessible->*get)(id, &text) == S_OK && text != nullptr)
+    const HRESULT found = description ? accessible->get_accDescription(id, &text)
+                                      : accessible->get_accName(id, &text);
+    if (found == S_OK && text != nullptr)
         result.assign(text, SysStringLen(text));
     SysFreeString(text);
     return quoted(result);
@@ -163,9 +175,8 @@ std::string accessibleJson(IAccessible* accessible, long child)
     std::snprintf(numbers, sizeof numbers,
         R"("child": %ld, "role": %ld, "state": %ld, "location": [%ld, %ld, %ld, %ld])", child,
         hasRole ? role.lVal : -1, hasState ? state.lVal : -1, left, top, width, height);
-    return std::string("{") + numbers + ", \"name\": "
-        + variantText(accessible, child, &IAccessible::get_accName) + ", \"description\": "
-        + variantText(accessible, child, &IAccessible::get_accDescription) + "}";
+    return std::string("{") + numbers + ", \"name\": " + variantText(accessible, child, false)
+        + ", \"description\": " + variantText(accessible, child, true) + "}";
 }
 
 // The form's accessible children, and each child window's own object.
@@ -188,8 +199,7 @@ std::string accessibleTree(HWND window)
         out += (child > 1 ? ", " : "") + accessibleJson(accessible, child);
     out += "], \"windows\": [";
     bool first = true;
-    for (HWND control = GetWindow(window, GW_CHILD); control != nullptr;
-         control = GetWindow(control, GW_HWNDNEXT)) {
+    for (HWND control : childWindows(window)) {
         IAccessible* own = nullptr;
         if (FAILED(AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT),
                 IID_IAccessible, reinterpret_cast<void**>(&own)))
@@ -234,6 +244,12 @@ int describe(HWND window)
     const HWND box = openBox(window);
     POINT origin{};
     ClientToScreen(window, &origin);
+    std::string boxJson = "null";
+    if (box != nullptr) {
+        boxJson = "{\"title\": " + quoted(windowText(box));
+        boxJson += ", \"children\": " + childrenJson(box) + "}";
+    }
+    const bool active = threadInfo(window).hwndActive == window;
     std::printf("{\"title\": %s, \"client\": %s, \"origin\": [%ld, %ld], \"frame\": %s, "
                 "\"dpi\": %u, "
                 "\"sizable\": %s, \"maximizable\": %s, \"enabled\": %s, \"active\": %s, "
@@ -242,12 +258,8 @@ int describe(HWND window)
         quoted(windowText(window)).c_str(), rectJson(client).c_str(), origin.x, origin.y,
         rectJson(frame).c_str(), GetDpiForWindow(window),
         (style & WS_THICKFRAME) ? "true" : "false", (style & WS_MAXIMIZEBOX) ? "true" : "false",
-        IsWindowEnabled(window) ? "true" : "false",
-        threadInfo(window).hwndActive == window ? "true" : "false", childrenJson(window).c_str(),
-        box == nullptr ? "null"
-                       : ("{\"title\": " + quoted(windowText(box))
-                           + ", \"children\": " + childrenJson(box) + "}")
-                             .c_str());
+        IsWindowEnabled(window) ? "true" : "false", active ? "true" : "false",
+        childrenJson(window).c_str(), boxJson.c_str());
     return 0;
 }
 
@@ -260,14 +272,12 @@ int answer(HWND window, const std::wstring& how, const std::wstring& text)
         std::printf("{\"error\": \"no box open\"}\n");
         return 3;
     }
-    for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
-         child = GetWindow(child, GW_HWNDNEXT)) {
+    for (HWND child : childWindows(box)) {
         if (how == L"type" && _wcsicmp(className(child).c_str(), L"Edit") == 0)
             SendMessageW(child, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
     }
     const std::wstring button = how == L"type" ? L"OK" : text;
-    for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
-         child = GetWindow(child, GW_HWNDNEXT)) {
+    for (HWND child : childWindows(box)) {
         if (_wcsicmp(className(child).c_str(), L"Button") == 0 && windowText(child) == button) {
             PostMessageW(child, BM_CLICK, 0, 0);
             std::printf("{\"pressed\": %s}\n", quoted(button).c_str());

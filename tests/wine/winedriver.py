@@ -150,8 +150,16 @@ class Session:
         self.env = dict(os.environ, DISPLAY=self.display_name, WINEPREFIX=self.prefix,
                         **WINE_ENV)
         if self.dpi != 96:
-            self.wine("reg", "add", r"HKEY_CURRENT_USER\Control Panel\Desktop", "/v",
-                      "LogPixels", "/t", "REG_DWORD", "/d", str(self.dpi), "/f")
+            # The user's value, and the system's (HKEY_CURRENT_CONFIG), which Wine versions
+            # read at different places; then the prefix starts anew, so that no process of it
+            # keeps the old DPI.
+            for key in (r"HKEY_CURRENT_USER\Control Panel\Desktop",
+                        r"HKEY_LOCAL_MACHINE\System\CurrentControlSet\Hardware Profiles"
+                        r"\Current\Software\Fonts"):
+                self.wine("reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d",
+                          str(self.dpi), "/f")
+            subprocess.run(["wineserver", "-k"], env=self.env, check=False, timeout=60)
+            subprocess.run(["wineserver", "-w"], env=self.env, check=False, timeout=60)
         return self
 
     def wine(self, *args, timeout=60):
