@@ -10,8 +10,10 @@ target_compile_options(kuzmerka_flags INTERFACE
 target_compile_definitions(kuzmerka_flags INTERFACE
     UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00 WINVER=0x0A00)
 # MinGW's stack protector lives in libssp, which the driver links only when told at link time.
+# No link time in the header: the same sources give the same bytes.
 target_link_options(kuzmerka_flags INTERFACE
-    -static -fstack-protector-strong -Wl,--dynamicbase,--nxcompat,--high-entropy-va)
+    -static -fstack-protector-strong -Wl,--dynamicbase,--nxcompat,--high-entropy-va
+    -Wl,--no-insert-timestamp)
 
 add_subdirectory(game)
 add_subdirectory(design)
