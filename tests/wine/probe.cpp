@@ -462,6 +462,9 @@ int listen(HWND window, int milliseconds)
 
 int wmain(int argc, wchar_t** argv)
 {
+    // Aware of each monitor's DPI, as automation tools are: a DPI-unaware caller is shown
+    // another window's geometry scaled to 96 dpi.
+    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     const std::wstring command = argc > 1 ? argv[1] : L"describe";
     if (command == L"resources" && argc > 2)
         return resources(argv[2]);
