@@ -17,9 +17,10 @@ test_packages=(
 )
 
 # In addition, to build the Windows exe and its packages and to test them under Wine: the
-# MinGW-w64 cross compiler (and its windres), NSIS, and Wine (8 on Debian 12, 10 on 13).
+# MinGW-w64 cross compiler (and its windres), NSIS, zip for the portable package, and Wine
+# (8 on Debian 12, 10 on 13).
 windows_packages=(
-    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 nsis
+    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 nsis zip
     wine wine64
 )
 
