@@ -143,7 +143,9 @@ class Run:
             return mapped, None
         while time.monotonic() < deadline:
             if all(self.server.pixel(self.window, p) == rgb for p, rgb in samples.items()):
-                return mapped, time.monotonic() - started
+                painted = time.monotonic() - started
+                self.cpu_to_painted = cpu_ns(self.process.pid) / 1e6
+                return mapped, painted
             time.sleep(0.0002)
         raise self.prefix.error("%s never painted its window" % " ".join(self.exe))
 
@@ -209,6 +211,7 @@ def side_by_side(server, prefix, exes, runs, idle_s):
                 mapped, painted = run.start(samples[name])
                 r.setdefault("mapped", []).append(mapped * 1000)
                 r.setdefault("startup", []).append(painted * 1000)
+                r.setdefault("startup_cpu", []).append(run.cpu_to_painted)
                 time.sleep(SETTLE_S)
                 pid = run.process.pid
                 memory = memory_kb(pid)
@@ -430,6 +433,7 @@ def report(server, build_dir, runs, idle_s, hop_s, ticks_wanted, error):
         r = side_by_side(server, prefix, exes, runs, idle_s)
         row("start-up to painted", r, "startup", "ms", target=TARGET_STARTUP)
         row("  of it to mapped", r, "mapped", "ms")
+        row("  on the CPU", r, "startup_cpu", "ms")
         row("RSS after 1 s", r, "rss", "MiB", fmt="%.2f", target=TARGET_MEMORY)
         row("PSS after 1 s", r, "pss", "MiB", fmt="%.2f")
         row("  of it anonymous", r, "anon", "MiB", fmt="%.2f", target=TARGET_MEMORY)
