@@ -9,6 +9,8 @@ this script:
                   for N = 16, 32, 48, 64, 128, 256
   icon-N.rgba     the same icon for N = 16, 32, 48, 64 as raw rows of
                   R, G, B, A bytes, top to bottom, as the window carries it
+  kuzmerka.ico    the same icons in one file for the Windows exe: 32-bit
+                  images for 16 to 128 px, PNG for 256 px
 
 Run it from the repository root:
 
@@ -21,6 +23,7 @@ import io
 import math
 import os
 import random
+import struct
 
 from PIL import Image, ImageChops, ImageDraw, ImageFilter
 
@@ -824,11 +827,54 @@ def write_icons():
     return written
 
 
+def ico_bitmap(img):
+    """One icon image as Windows stores it: a bottom-up 32-bit BGRA bitmap
+    of twice the height (the second half is the AND mask, all clear, since
+    the alpha channel says what shows)."""
+    size = img.size[0]
+    rgba = img.convert("RGBA")
+    header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, 0, 0, 0, 0, 0)
+    rows = []
+    for y in range(size - 1, -1, -1):
+        row = bytearray()
+        for x in range(size):
+            r, g, b, a = rgba.getpixel((x, y))
+            row += bytes((b, g, r, a))
+        rows.append(bytes(row))
+    mask_row = bytes(((size + 31) // 32) * 4)
+    return header + b"".join(rows) + mask_row * size
+
+
+def write_windows_icon(path):
+    # Windows reads PNG only for the 256 px image on every version it runs on.
+    images = []
+    for size in ICON_SIZES:
+        img = draw_icon(size)
+        if size >= 256:
+            out = io.BytesIO()
+            img.save(out, "PNG", optimize=True)
+            images.append((size, out.getvalue()))
+        else:
+            images.append((size, ico_bitmap(img)))
+    directory = struct.pack("<HHH", 0, 1, len(images))
+    offset = 6 + 16 * len(images)
+    data = b""
+    for size, blob in images:
+        side = size % 256  # 0 means 256
+        directory += struct.pack("<BBBBHHII", side, side, 0, 0, 1, 32, len(blob), offset)
+        offset += len(blob)
+        data += blob
+    with open(path, "wb") as f:
+        f.write(directory + data)
+    return path
+
+
 def main():
     quality, nbytes = write_reward_picture(os.path.join(HERE, "reward.jpg"))
     print("reward.jpg: %d bytes at quality %d" % (nbytes, quality))
     for path in write_icons():
         print(os.path.basename(path))
+    print(os.path.basename(write_windows_icon(os.path.join(HERE, "kuzmerka.ico"))))
 
 
 if __name__ == "__main__":

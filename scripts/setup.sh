@@ -16,6 +16,14 @@ test_packages=(
     dbus at-spi2-core python3-pyatspi orca openbox weston procps
 )
 
+# In addition, to build the Windows exe and its packages and to test them under Wine: the
+# MinGW-w64 cross compiler (and its windres), NSIS, zip for the portable package, and Wine
+# (8 on Debian 12, 10 on 13).
+windows_packages=(
+    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 nsis zip
+    wine wine64
+)
+
 # Installs those of the given packages that are not installed yet. One list serves Debian 12
 # and 13; a package that a release names otherwise is one entry, "name|other-name": it counts
 # as installed under either name, and the first name this release's apt knows is installed.

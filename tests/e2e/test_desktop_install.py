@@ -23,9 +23,9 @@ ICON_SIZES = (16, 32, 48, 64, 128, 256)
 
 def program_app_id():
     """The id the program hands to QGuiApplication::setDesktopFileName."""
-    with open(os.path.join(SOURCE, "window", "application.h"), encoding="utf-8") as header:
+    with open(os.path.join(SOURCE, "qt", "application.h"), encoding="utf-8") as header:
         found = re.search(r'applicationId = "([^"]+)"', header.read())
-    driver.check(found, "no applicationId in window/application.h")
+    driver.check(found, "no applicationId in qt/application.h")
     return found.group(1)
 
 

@@ -1,8 +1,10 @@
 #include "form1window.h"
 
 #include "accessibility.h"
+#include "focus.h"
 #include "picture.h"
 #include "shape.h"
+#include "spoken.h"
 #include "toqt.h"
 
 #include <QCoreApplication>
@@ -69,37 +71,11 @@ void showText(QLineEdit* edit, const std::string& text)
         edit->setText(shown);
 }
 
-// What a screen reader says of the controls whose caption is empty or a mere sign; "%1" is
-// the column counted from 1, left to right, as a player counts the cups. A label without a
-// name here is read by its text.
-struct ScreenReaderText {
-    std::string_view control;
-    const char* name;
-    const char* description;
-};
-
-constexpr std::array screenReaderTexts{
-    ScreenReaderText{"Option1", "Pozice %1", "Tip, že kulička je pod %1. kelímkem zleva"},
-    ScreenReaderText{"Shape1", "Kelímek %1", ""},
-    ScreenReaderText{"Shape2", "Kulička pod kelímkem %1", ""},
-    ScreenReaderText{"Image1", "Obrázek odměny", "Body ho odkrývají; kliknutí na něj ukončí hru"},
-    ScreenReaderText{"Command6", "Nápověda", "Znovu ukáže pravidla hry"},
-    ScreenReaderText{"Label1", "", "Body"},
-    ScreenReaderText{"Text1", "Zvolená pozice", "Číslo zvoleného kelímku, počítáno od nuly"},
-    ScreenReaderText{"Text2", "Pozice kuličky", "Číslo kelímku s kuličkou, počítáno od nuly"},
-};
-
 void describeForScreenReaders(const design::Control& control, QWidget* widget)
 {
-    for (const auto& text : screenReaderTexts) {
-        if (text.control != control.name)
-            continue;
-        const auto withPosition = [&](const char* format) {
-            const QString result = QString::fromUtf8(format);
-            return result.contains(QLatin1String("%1")) ? result.arg(control.index + 1) : result;
-        };
-        widget->setAccessibleName(withPosition(text.name));
-        widget->setAccessibleDescription(withPosition(text.description));
+    if (const auto spoken = design::spokenFor(control)) {
+        widget->setAccessibleName(QString::fromStdString(spoken->name));
+        widget->setAccessibleDescription(QString::fromStdString(spoken->description));
     }
 }
 
@@ -107,27 +83,6 @@ void describeForScreenReaders(const design::Control& control, QWidget* widget)
 bool isResult(const design::Control& control)
 {
     return control.name == "Label2" || control.name == "Label3";
-}
-
-// What a player who cannot see the window is told of the display changes a cheat made.
-QString cheatAnnouncement(const Form1Controls& before, const Form1Controls& after)
-{
-    QStringList changes;
-    const auto patches = [](const Form1Controls& c) {
-        return std::array{c.Label6.Visible, c.Label7.Visible, c.Label8.Visible};
-    };
-    if (patches(before) != patches(after)) {
-        const auto shown = patches(after);
-        changes << (std::find(shown.begin(), shown.end(), true) == shown.end()
-                ? QStringLiteral("Záplaty na obrázku skryty")
-                : QStringLiteral("Záplaty na obrázku ukázány"));
-    }
-    if (after.Image1.Width != before.Image1.Width && after.Image1.Width >= pictureWidth)
-        changes << QStringLiteral("Obrázek odměny odkryt celý");
-    if ((after.Text1.Visible && !before.Text1.Visible)
-        || (after.Text2.Visible && !before.Text2.Visible))
-        changes << QStringLiteral("Ukázána pozice kuličky a zvolená pozice");
-    return changes.join(QStringLiteral(". "));
 }
 
 } // namespace
@@ -178,7 +133,7 @@ void Form1Window::build()
 void Form1Window::describeResults() const
 {
     // Before a result label shows, so that a screen reader announces it with the new score.
-    const QString withScore = label(5)->text() + QLatin1Char(' ') + label(1)->text();
+    const QString withScore = QString::fromStdString(design::resultDescription(game_.controls()));
     label(2)->setAccessibleDescription(withScore);
     label(3)->setAccessibleDescription(withScore);
 }
@@ -269,7 +224,8 @@ void Form1Window::bindEvents()
                 if (!run(procedure) || ended_)
                     return;
                 if (const auto before = std::exchange(beforeJudged_, std::nullopt))
-                    announcer_->announce(cheatAnnouncement(*before, game_.controls()));
+                    announcer_->announce(QString::fromStdString(
+                        design::cheatAnnouncement(*before, game_.controls())));
             });
         } else {
             connect(commands_.at(design::nameNumber(binding.control) - 1), &QPushButton::clicked,
@@ -396,19 +352,18 @@ void Form1Window::showProperties()
     const std::array commandEnabled{c.Command1.Enabled, c.Command2.Enabled, c.Command3.Enabled,
         c.Command4.Enabled, c.Command5.Enabled, c.Command6.Enabled};
 
-    // When a procedure disables the control with the focus (Vyhodnoť, after a turn), the focus
-    // goes to Start if a turn can start now, rather than on along the tab order; else Qt moves
-    // it on along the tab order. The window's focus widget, not hasFocus(): a window that is
-    // not the active one has a focus widget all the same, and gets it back when activated.
-    const QWidget* focus = focusWidget();
-    bool focusDisabled = false;
-    for (std::size_t i = 0; i < commands_.size(); ++i)
-        focusDisabled = focusDisabled || (focus == commands_[i] && !commandEnabled[i]);
-    for (int i = 0; i < columnCount; ++i)
-        focusDisabled = focusDisabled || (focus == options_[i] && !c.Option1[i].Enabled);
-    if (focusDisabled && c.Command1.Enabled) {
-        showEnabled(command(1), true);
-        command(1)->setFocus(Qt::OtherFocusReason);
+    // The focus leaves a control a procedure disables by the shared rule, moved before the
+    // control is disabled so that Qt does not move it first.
+    const auto focused = std::find_if(built_.begin(), built_.end(),
+        [this](const auto& entry) { return entry.second == focusWidget(); });
+    if (focused != built_.end()) {
+        const design::Control* target = design::focusAfter(c, focused->first);
+        if (target != nullptr && target != focused->first) {
+            QWidget* widget = control(target->name, target->index);
+            showEnabled(widget, true);
+            showVisible(widget, true);
+            widget->setFocus(Qt::OtherFocusReason);
+        }
     }
 
     for (std::size_t i = 0; i < commands_.size(); ++i)

@@ -1,0 +1,523 @@
+// Reads the game's window from outside, as Windows automation tools do: finds it by its title,
+// prints its client area, DPI and child controls (class, text, place, enabled, visible,
+// checked, focused), walks its IAccessible, reads and answers the cheat's boxes, and posts
+// WM_CLOSE. Prints one JSON object; exit status 2 when the window is not there.
+#include "design.h"
+#include "fonts.h"
+
+#include <windows.h>
+
+#include <oleacc.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string utf8(const std::wstring& text)
+{
+    if (text.empty())
+        return {};
+    const int length = WideCharToMultiByte(
+        CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string result(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(),
+        length, nullptr, nullptr);
+    return result;
+}
+
+std::string quoted(const std::wstring& text)
+{
+    std::string result = "\"";
+    for (const char c : utf8(text)) {
+        if (c == '"' || c == '\\') {
+            result += '\\';
+            result += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            result += escaped;
+        } else {
+            result += c;
+        }
+    }
+    return result + "\"";
+}
+
+// WM_GETTEXT, as automation tools read text: GetWindowTextW would give another process's
+// edit control only its caption, which an edit control does not keep.
+std::wstring windowText(HWND window)
+{
+    DWORD_PTR length = 0;
+    SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+        SMTO_ABORTIFHUNG, 2000, &copied);
+    text.resize(static_cast<std::size_t>(copied));
+    return text;
+}
+
+std::wstring className(HWND window)
+{
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    return name;
+}
+
+std::vector<HWND> childWindows(HWND parent)
+{
+    std::vector<HWND> children;
+    HWND child = GetWindow(parent, GW_CHILD);
+    while (child != nullptr) {
+        children.push_back(child);
+        child = GetWindow(child, GW_HWNDNEXT);
+    }
+    return children;
+}
+
+std::string rectJson(const RECT& r)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "[%ld, %ld, %ld, %ld]", r.left, r.top, r.right - r.left,
+        r.bottom - r.top);
+    return text;
+}
+
+HWND gameWindow()
+{
+    return FindWindowW(nullptr, L"Kuzmerka");
+}
+
+GUITHREADINFO threadInfo(HWND window)
+{
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
+    return info;
+}
+
+HWND focusOf(HWND window)
+{
+    return threadInfo(window).hwndFocus;
+}
+
+RECT inClient(HWND parent, HWND child)
+{
+    RECT rect{};
+    GetWindowRect(child, &rect);
+    MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+std::string childrenJson(HWND parent)
+{
+    const HWND focus = focusOf(parent);
+    std::string out = "[";
+    bool first = true;
+    for (HWND child : childWindows(parent)) {
+        const std::wstring kind = className(child);
+        const LONG style = GetWindowLongW(child, GWL_STYLE);
+        long checked = -1;
+        if (_wcsicmp(kind.c_str(), L"Button") == 0 && (style & BS_TYPEMASK) == BS_AUTORADIOBUTTON)
+            checked = static_cast<long>(SendMessageW(child, BM_GETCHECK, 0, 0));
+        char flags[160];
+        std::snprintf(flags, sizeof flags,
+            "\"id\": %d, \"hwnd\": %llu, \"enabled\": %s, \"visible\": %s, \"checked\": %ld, "
+            "\"focused\": %s",
+            GetDlgCtrlID(child), static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(child)),
+            IsWindowEnabled(child) ? "true" : "false", IsWindowVisible(child) ? "true" : "false",
+            checked, child == focus ? "true" : "false");
+        out += std::string(first ? "" : ", ") + "{\"class\": " + quoted(kind)
+            + ", \"text\": " + quoted(windowText(child))
+            + ", \"rect\": " + rectJson(inClient(parent, child)) + ", " + flags + "}";
+        first = false;
+    }
+    return out + "]";
+}
+
+// The name, or the description, of an accessible object or one of its simple children.
+std::string variantText(IAccessible* accessible, long child, bool description)
+{
+    VARIANT id;
+    VariantInit(&id);
+    id.vt = VT_I4;
+    id.lVal = child;
+    BSTR text = nullptr;
+    std::wstring result;
+    const HRESULT found = description ? accessible->get_accDescription(id, &text)
+                                      : accessible->get_accName(id, &text);
+    if (found == S_OK && text != nullptr)
+        result.assign(text, SysStringLen(text));
+    SysFreeString(text);
+    return quoted(result);
+}
+
+std::string accessibleJson(IAccessible* accessible, long child)
+{
+    VARIANT id;
+    VariantInit(&id);
+    id.vt = VT_I4;
+    id.lVal = child;
+    VARIANT role;
+    VariantInit(&role);
+    VARIANT state;
+    VariantInit(&state);
+    const bool hasRole = SUCCEEDED(accessible->get_accRole(id, &role)) && role.vt == VT_I4;
+    const bool hasState = SUCCEEDED(accessible->get_accState(id, &state)) && state.vt == VT_I4;
+    long left = 0;
+    long top = 0;
+    long width = 0;
+    long height = 0;
+    accessible->accLocation(&left, &top, &width, &height, id);
+    char numbers[160];
+    std::snprintf(numbers, sizeof numbers,
+        R"("child": %ld, "role": %ld, "state": %ld, "location": [%ld, %ld, %ld, %ld])", child,
+        hasRole ? role.lVal : -1, hasState ? state.lVal : -1, left, top, width, height);
+    return std::string("{") + numbers + ", \"name\": " + variantText(accessible, child, false)
+        + ", \"description\": " + variantText(accessible, child, true) + "}";
+}
+
+// The form's accessible children, and each child window's own object.
+std::string accessibleTree(HWND window)
+{
+    IAccessible* accessible = nullptr;
+    const HRESULT found = AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT),
+        IID_IAccessible, reinterpret_cast<void**>(&accessible));
+    if (FAILED(found) || accessible == nullptr) {
+        char text[64];
+        std::snprintf(
+            text, sizeof text, R"({"error": "0x%08lx"})", static_cast<unsigned long>(found));
+        return text;
+    }
+    long count = 0;
+    accessible->get_accChildCount(&count);
+    std::string out = "{\"self\": " + accessibleJson(accessible, CHILDID_SELF)
+        + ", \"count\": " + std::to_string(count) + ", \"children\": [";
+    for (long child = 1; child <= count; ++child)
+        out += (child > 1 ? ", " : "") + accessibleJson(accessible, child);
+    out += "], \"windows\": [";
+    bool first = true;
+    for (HWND control : childWindows(window)) {
+        IAccessible* own = nullptr;
+        if (FAILED(AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT),
+                IID_IAccessible, reinterpret_cast<void**>(&own)))
+            || own == nullptr)
+            continue;
+        out += (first ? "" : ", ") + accessibleJson(own, CHILDID_SELF);
+        own->Release();
+        first = false;
+    }
+    accessible->Release();
+    return out + "]}";
+}
+
+// The modal box the game has open, a dialog owned by its window.
+HWND openBox(HWND window)
+{
+    struct Search {
+        HWND owner;
+        HWND found;
+    } search{window, nullptr};
+    EnumWindows(
+        [](HWND candidate, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            if (GetWindow(candidate, GW_OWNER) == s->owner && IsWindowVisible(candidate)
+                && className(candidate) == L"#32770") {
+                s->found = candidate;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+int describe(HWND window)
+{
+    RECT client{};
+    GetClientRect(window, &client);
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    const LONG style = GetWindowLongW(window, GWL_STYLE);
+    const HWND box = openBox(window);
+    POINT origin{};
+    ClientToScreen(window, &origin);
+    std::string boxJson = "null";
+    if (box != nullptr) {
+        boxJson = "{\"title\": " + quoted(windowText(box));
+        boxJson += ", \"children\": " + childrenJson(box) + "}";
+    }
+    const bool active = threadInfo(window).hwndActive == window;
+    std::printf("{\"title\": %s, \"client\": %s, \"origin\": [%ld, %ld], \"frame\": %s, "
+                "\"dpi\": %u, "
+                "\"sizable\": %s, \"maximizable\": %s, \"enabled\": %s, \"active\": %s, "
+                "\"children\": %s, "
+                "\"box\": %s}\n",
+        quoted(windowText(window)).c_str(), rectJson(client).c_str(), origin.x, origin.y,
+        rectJson(frame).c_str(), GetDpiForWindow(window),
+        (style & WS_THICKFRAME) ? "true" : "false", (style & WS_MAXIMIZEBOX) ? "true" : "false",
+        IsWindowEnabled(window) ? "true" : "false", active ? "true" : "false",
+        childrenJson(window).c_str(), boxJson.c_str());
+    return 0;
+}
+
+// Answers the open box: types the text into its field and presses OK, or presses the button
+// with the given caption.
+int answer(HWND window, const std::wstring& how, const std::wstring& text)
+{
+    const HWND box = openBox(window);
+    if (box == nullptr) {
+        std::printf("{\"error\": \"no box open\"}\n");
+        return 3;
+    }
+    for (HWND child : childWindows(box)) {
+        if (how == L"type" && _wcsicmp(className(child).c_str(), L"Edit") == 0)
+            SendMessageW(child, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    }
+    const std::wstring button = how == L"type" ? L"OK" : text;
+    for (HWND child : childWindows(box)) {
+        if (_wcsicmp(className(child).c_str(), L"Button") == 0 && windowText(child) == button) {
+            PostMessageW(child, BM_CLICK, 0, 0);
+            std::printf("{\"pressed\": %s}\n", quoted(button).c_str());
+            return 0;
+        }
+    }
+    std::printf("{\"error\": \"no button %s\"}\n", utf8(button).c_str());
+    return 3;
+}
+
+// Whether each caption of the design fits its control in the font the game makes for the
+// window's DPI: the size the text needs beside the size it has.
+int fits(HWND window)
+{
+    const UINT dpi = GetDpiForWindow(window);
+    HDC dc = CreateCompatibleDC(nullptr);
+    std::string out = "{\"dpi\": " + std::to_string(dpi) + ", \"captions\": [";
+    bool first = true;
+    for (const auto& control : kuzmerka::design::controls()) {
+        if (control.caption.empty())
+            continue;
+        const bool button = control.kind == kuzmerka::design::Kind::CommandButton;
+        const int width = MulDiv(control.rect.width, static_cast<int>(dpi), 1440);
+        const int height = MulDiv(control.rect.height, static_cast<int>(dpi), 1440);
+        // A push button draws its caption inside its 3D edge and focus rectangle.
+        const int margin = button ? MulDiv(3, static_cast<int>(dpi), 96) : 0;
+        const int edge = button ? MulDiv(2, static_cast<int>(dpi), 96) : 0;
+        HFONT font = kuzmerka::win32::makeFont(
+            control.font != nullptr ? *control.font : kuzmerka::design::windowDefault, dpi);
+        HGDIOBJ old = SelectObject(dc, font);
+        const int length = MultiByteToWideChar(CP_UTF8, 0, control.caption.data(),
+            static_cast<int>(control.caption.size()), nullptr, 0);
+        std::wstring text(static_cast<std::size_t>(length), L'\0');
+        MultiByteToWideChar(CP_UTF8, 0, control.caption.data(),
+            static_cast<int>(control.caption.size()), text.data(), length);
+        RECT need{0, 0, width - 2 * margin, 0};
+        DrawTextW(dc, text.c_str(), length, &need,
+            DT_CALCRECT | DT_NOPREFIX | (button ? DT_SINGLELINE : DT_WORDBREAK));
+        SelectObject(dc, old);
+        DeleteObject(font);
+        char entry[256];
+        std::snprintf(entry, sizeof entry,
+            R"({"name": "%.*s", "need": [%ld, %ld], "have": [%d, %d]})",
+            static_cast<int>(control.name.size()), control.name.data(), need.right + 2 * margin,
+            need.bottom + 2 * edge, width, height);
+        out += std::string(first ? "" : ", ") + entry;
+        first = false;
+    }
+    DeleteDC(dc);
+    std::printf("%s]}\n", out.c_str());
+    return 0;
+}
+
+// The times (ms from the start) at which a control's text changed while watched.
+int watch(HWND window, int id, int milliseconds)
+{
+    const HWND control = GetDlgItem(window, id);
+    if (control == nullptr) {
+        std::printf("{\"error\": \"no control %d\"}\n", id);
+        return 3;
+    }
+    LARGE_INTEGER frequency;
+    LARGE_INTEGER start;
+    LARGE_INTEGER now;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    std::wstring last = windowText(control);
+    std::string changes;
+    for (;;) {
+        QueryPerformanceCounter(&now);
+        const double elapsed = 1000.0 * static_cast<double>(now.QuadPart - start.QuadPart)
+            / static_cast<double>(frequency.QuadPart);
+        if (elapsed >= milliseconds)
+            break;
+        const std::wstring text = windowText(control);
+        if (text != last) {
+            char entry[64];
+            std::snprintf(entry, sizeof entry, "%s[%.1f, ", changes.empty() ? "" : ", ", elapsed);
+            changes += entry + quoted(text) + "]";
+            last = text;
+        }
+        Sleep(1);
+    }
+    std::printf("{\"last\": %s, \"changes\": [%s]}\n", quoted(last).c_str(), changes.c_str());
+    return 0;
+}
+
+// The exe's version strings and the sizes of its icon's images.
+int resources(const std::wstring& path)
+{
+    std::string out = "{";
+    const DWORD size = GetFileVersionInfoSizeW(path.c_str(), nullptr);
+    std::vector<BYTE> data(size);
+    if (size != 0 && GetFileVersionInfoW(path.c_str(), 0, size, data.data())) {
+        struct Translation {
+            WORD language;
+            WORD codePage;
+        }* translation = nullptr;
+        UINT length = 0;
+        VerQueryValueW(data.data(), L"\\VarFileInfo\\Translation",
+            reinterpret_cast<void**>(&translation), &length);
+        for (const wchar_t* key : {L"ProductName", L"FileDescription", L"ProductVersion",
+                 L"FileVersion", L"LegalCopyright"}) {
+            if (translation == nullptr)
+                break;
+            wchar_t query[128];
+            std::swprintf(query, 128, L"\\StringFileInfo\\%04x%04x\\%ls", translation->language,
+                translation->codePage, key);
+            wchar_t* value = nullptr;
+            if (VerQueryValueW(data.data(), query, reinterpret_cast<void**>(&value), &length)
+                && value != nullptr)
+                out += quoted(key) + ": " + quoted(value) + ", ";
+        }
+    }
+    out += "\"icons\": [";
+    HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    HRSRC group
+        = module != nullptr ? FindResourceW(module, MAKEINTRESOURCEW(1), RT_GROUP_ICON) : nullptr;
+    if (group != nullptr) {
+        // A group icon directory: a 6-byte header, then 14 bytes for each image.
+        const auto* bytes = static_cast<const BYTE*>(LockResource(LoadResource(module, group)));
+        const int count = bytes[4] | (bytes[5] << 8);
+        for (int i = 0; i < count; ++i) {
+            const int side = bytes[6 + 14 * i];
+            out += (i > 0 ? ", " : "") + std::to_string(side == 0 ? 256 : side);
+        }
+    }
+    if (module != nullptr)
+        FreeLibrary(module);
+    std::printf("%s]}\n", out.c_str());
+    return 0;
+}
+
+// What a screen reader hears without asking: the game's live-region and name changes, with
+// the name of the object each is about, for a while.
+std::string heard;
+
+void CALLBACK onEvent(HWINEVENTHOOK /*hook*/, DWORD event, HWND window, LONG object, LONG child,
+    DWORD /*thread*/, DWORD /*time*/)
+{
+    IAccessible* accessible = nullptr;
+    VARIANT id;
+    VariantInit(&id);
+    std::wstring name;
+    if (SUCCEEDED(AccessibleObjectFromEvent(window, object, child, &accessible, &id))
+        && accessible != nullptr) {
+        BSTR text = nullptr;
+        if (accessible->get_accName(id, &text) == S_OK && text != nullptr)
+            name.assign(text, SysStringLen(text));
+        SysFreeString(text);
+        accessible->Release();
+    }
+    const char* kind = event == EVENT_OBJECT_LIVEREGIONCHANGED ? "live" : "name";
+    heard += std::string(heard.empty() ? "" : ", ") + "[\"" + kind + "\", " + quoted(name) + "]";
+}
+
+int listen(HWND window, int milliseconds)
+{
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_LIVEREGIONCHANGED,
+        nullptr, onEvent, process, 0, WINEVENT_OUTOFCONTEXT);
+    if (hook == nullptr) {
+        std::printf("{\"error\": \"no event hook\"}\n");
+        return 3;
+    }
+    std::printf("{\"listening\": true}\n");
+    std::fflush(stdout);
+    const DWORD end = GetTickCount() + static_cast<DWORD>(milliseconds);
+    MSG message;
+    while (static_cast<LONG>(end - GetTickCount()) > 0) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&message);
+    }
+    UnhookWinEvent(hook);
+    std::printf("{\"heard\": [%s]}\n", heard.c_str());
+    return 0;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    // Aware of each monitor's DPI, as automation tools are: a DPI-unaware caller is shown
+    // another window's geometry scaled to 96 dpi.
+    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+    const std::wstring command = argc > 1 ? argv[1] : L"describe";
+    if (command == L"resources" && argc > 2)
+        return resources(argv[2]);
+    const HWND window = gameWindow();
+    if (window == nullptr) {
+        std::printf("{\"error\": \"no window titled Kuzmerka\"}\n");
+        return 2;
+    }
+    if (command == L"describe")
+        return describe(window);
+    if (command == L"listen" && argc > 2) {
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        const int status = listen(window, _wtoi(argv[2]));
+        CoUninitialize();
+        return status;
+    }
+    if (command == L"fits")
+        return fits(window);
+    if (command == L"watch" && argc > 3)
+        return watch(window, _wtoi(argv[2]), _wtoi(argv[3]));
+    if (command == L"close") {
+        PostMessageW(window, WM_CLOSE, 0, 0);
+        std::printf("{\"posted\": \"WM_CLOSE\"}\n");
+        return 0;
+    }
+    if (command == L"accessible") {
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        std::printf("%s\n", accessibleTree(window).c_str());
+        CoUninitialize();
+        return 0;
+    }
+    if (command == L"answer" && argc > 3) {
+        std::wstring text = argv[3];
+        // A long answer, given as its length: that many digits.
+        if (argc > 4 && std::wstring(argv[4]) == L"repeat")
+            text = std::wstring(static_cast<std::size_t>(_wtoi(argv[3])), L'7');
+        return answer(window, argv[2], text);
+    }
+    if (command == L"dpi-changed" && argc > 2) {
+        // As the system says it when the window moves to a monitor of another DPI; the
+        // suggested rectangle cannot cross processes, so none is given.
+        const auto dpi = static_cast<WORD>(_wtoi(argv[2]));
+        PostMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), 0);
+        std::printf("{\"posted\": \"WM_DPICHANGED\"}\n");
+        return 0;
+    }
+    if (command == L"post-click" && argc > 2) {
+        // A click sent by code rather than by the mouse: BM_CLICK to the control with this id.
+        const HWND control = GetDlgItem(window, _wtoi(argv[2]));
+        PostMessageW(control, BM_CLICK, 0, 0);
+        std::printf("{\"posted\": \"BM_CLICK\"}\n");
+        return 0;
+    }
+    std::printf("{\"error\": \"unknown command\"}\n");
+    return 1;
+}

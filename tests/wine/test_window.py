@@ -1,0 +1,90 @@
+"""The window under Wine as Windows tools and a player see it: title, fixed client size, every
+child control at its design place with its caption and state after Load, the cups drawn round
+their places, no ball, the red "0" centred in its label, the help text, and the same read
+through the form's IAccessible; the exe's version and icon resources; and a click sent by
+code to a disabled option button refused."""
+
+import time
+
+import winedriver
+from winedriver import (CAPTIONS, COLUMNS, HELP, SCORE, ball, check, count, cup, dark, rect,
+                        red, region)
+
+
+def test(exe, probe, template):
+    with winedriver.Session(exe, probe, template) as session:
+        session.start()
+        state = session.probe()
+        check(state["client"] == [0, 0, 535, 431], "client area %s" % state["client"])
+        check(not state["sizable"] and not state["maximizable"],
+              "the window can be resized or maximised: %s" % state)
+
+        for number, caption in CAPTIONS.items():
+            button = session.command(state, number)
+            check(button["class"].lower() == "button" and button["text"] == caption,
+                  "Command%d: %s" % (number, button))
+            check(button["visible"], "Command%d hidden" % number)
+            check(button["enabled"] == (number not in (2, 4)),
+                  "Command%d enabled=%s after Load" % (number, button["enabled"]))
+        check(session.command(state, 1)["focused"], "Start does not have the focus")
+        for column in range(COLUMNS):
+            option = session.option_button(state, column)
+            check(option["text"] == "" and not option["enabled"] and option["checked"] == 0,
+                  "option %d after Load: %s" % (column, option))
+        for number in (1, 2):
+            box = session.text_box(state, number)
+            check(box["class"].lower() == "edit" and not box["visible"],
+                  "Text%d after Load: %s" % (number, box))
+        check(len(state["children"]) == 15, "%d child windows" % len(state["children"]))
+
+        image = session.grab()
+        for column in range(COLUMNS):
+            outline = count(image, rect(cup(column)), dark)
+            check(outline > 150, "cup %d: %d outline pixels" % (column, outline))
+            x, y, width, _ = rect(ball(column))
+            # The top of the ball's circle lies in the cup's empty middle.
+            top = (x + width // 2 - 2, y, 5, 3)
+            check(count(image, top, dark) == 0, "a ball shows in column %d" % column)
+        score = rect(SCORE)
+        reds = [(x, y) for y in range(score[3]) for x in range(score[2])
+                if red(region(image, score).getpixel((x, y)))]
+        check(len(reds) > 30, "the score's \"0\" is not red: %d red pixels" % len(reds))
+        middle = (min(x for x, _ in reds) + max(x for x, _ in reds)) / 2
+        check(abs(middle - score[2] / 2) <= 3, "the \"0\" is not centred: %.1f" % middle)
+        check(count(image, rect(HELP), dark) > 200, "no help text drawn")
+
+        tree = session.accessible()
+        check(tree["self"]["name"] == "Kuzmerka", "the form's name: %s" % tree["self"])
+        score_item = winedriver.item_at(tree, state, SCORE)
+        check(score_item["name"] == "0" and winedriver.shown(score_item),
+              "the score's accessible object: %s" % score_item)
+        help_item = winedriver.item_at(tree, state, HELP)
+        check(help_item["name"].startswith("Cílem hry") and winedriver.shown(help_item),
+              "the help text's accessible object: %s" % help_item)
+        for result in (winedriver.RIGHT, winedriver.WRONG):
+            item = winedriver.item_at(tree, state, result)
+            check(not winedriver.shown(item), "a result shows after Load: %s" % item)
+
+        resources = session.probe("resources", session.windows_path(exe))
+        check(resources.get("ProductName") == "Kuzmerka"
+              and resources.get("ProductVersion") == "1.0.0"
+              and resources.get("FileDescription") and resources.get("LegalCopyright"),
+              "version resource: %s" % resources)
+        check(sorted(resources.get("icons", [])) == [16, 32, 48, 64, 128, 256],
+              "icon sizes: %s" % resources.get("icons"))
+
+        # A click sent by code to a disabled option button is no pick.
+        session.probe("post-click", str(session.option_button(state, 3)["id"]))
+        time.sleep(0.5)
+        state = session.probe()
+        check(session.option_button(state, 3)["checked"] == 0
+              and not session.command(state, 4)["enabled"]
+              and session.text_box(state, 1)["text"] == "",
+              "a disabled option took a click sent by code: %s" % state["children"])
+
+        session.probe("close")
+        check(session.wait_exit() == 0, "the window's close did not end with status 0")
+
+
+if __name__ == "__main__":
+    winedriver.main(test)

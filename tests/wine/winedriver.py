@@ -1,0 +1,384 @@
+"""Drives kuzmerka.exe under Wine in its own Xvfb and Wine prefix: starts it, reads it through
+the probe (a Win32 program run in the same prefix), clicks and types with xdotool, grabs the
+screen, and ends the prefix's wineserver whatever happens."""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+from PIL import ImageGrab
+
+TITLE = "Kuzmerka"
+TWIPS_PER_INCH = 1440
+WINE_ENV = {"WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml="}
+
+
+# The controls that are child windows, by their design rectangles in twips.
+COMMANDS = {1: (2280, 240, 855, 375), 2: (3240, 240, 855, 375), 3: (6720, 5760, 1095, 495),
+            4: (4440, 240, 1095, 615), 5: (1080, 6120, 615, 255), 6: (6360, 5880, 255, 255)}
+CAPTIONS = {1: "Start", 2: "Stop", 3: "Konec", 4: "Vyhodnoť", 5: "Cheat", 6: "?"}
+TEXTS = {1: (7200, 1920, 375, 375), 2: (7200, 1440, 375, 375)}
+COLUMNS = 7
+# Windowless items the form draws.
+SCORE = (3360, 720, 855, 495)
+HELP = (120, 240, 1815, 735)
+RIGHT = (5760, 360, 1935, 615)
+WRONG = (5880, 360, 1695, 495)
+PICTURE = (720, 2640, 5100, 3375)
+PATCHES = {6: (1920, 4800, 255, 255), 7: (2640, 3960, 255, 255), 8: (4200, 4680, 975, 855)}
+CLIENT = (8025, 6465)
+
+
+def option(column):
+    # The last option button stands a little left of its column.
+    return (6600 if column == COLUMNS - 1 else 960 + 960 * column, 2040, 255, 255)
+
+
+def cup(column):
+    return (720 + 960 * column, 1320, 615, 495)
+
+
+def ball(column):
+    return (960 + 960 * column, 1440, 255, 255)
+
+
+def pixels(twips, dpi=96):
+    """Twips as pixels at a DPI, rounded as the window rounds them."""
+    return int(twips * dpi / TWIPS_PER_INCH + 0.5)
+
+
+def rect(design, dpi=96):
+    """A design rectangle (left, top, width, height in twips) in pixels at a DPI."""
+    left, top, width, height = design
+    x, y = pixels(left, dpi), pixels(top, dpi)
+    return [x, y, pixels(width, dpi), pixels(height, dpi)]
+
+
+def centre(design, dpi=96):
+    x, y, width, height = rect(design, dpi)
+    return x + width // 2, y + height // 2
+
+
+def region(image, box):
+    x, y, width, height = box
+    return image.crop((x, y, x + width, y + height))
+
+
+def count(image, box, test):
+    return sum(1 for pixel in region(image, box).getdata() if test(pixel))
+
+
+def dark(pixel):  # outlines and text in the window-text colour
+    return max(pixel) < 90
+
+
+def red(pixel):  # the score, &H000000FF
+    r, g, b = pixel
+    return r >= 200 and g <= 70 and b <= 70
+
+
+def light_red(pixel):  # the evaluated ball's outline, &H008080FF
+    r, g, b = pixel
+    return r >= 230 and 100 <= g <= 170 and 100 <= b <= 170
+
+
+def green(pixel):  # "SPRÁVNĚ", &H0000C000
+    r, g, b = pixel
+    return g >= 140 and r <= 90 and b <= 90
+
+
+def dark_red(pixel):  # "ŠPATNĚ", &H000000C0
+    r, g, b = pixel
+    return r >= 140 and g <= 70 and b <= 70
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def make_prefix(path):
+    """A fresh Wine prefix at path, made once per run; tests copy it."""
+    env = dict(os.environ, WINEPREFIX=path, **WINE_ENV)
+    env.pop("DISPLAY", None)
+    try:
+        subprocess.run(["wineboot", "-i"], env=env, check=True, timeout=240,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        subprocess.run(["wineserver", "-w"], env=env, check=True, timeout=240)
+    finally:
+        subprocess.run(["wineserver", "-k"], env=env, check=False)
+    check(os.path.exists(os.path.join(path, "system.reg")), "wineboot made no registry")
+
+
+class Session:
+    """Xvfb, a private copy of the template prefix and the game; a context manager."""
+
+    def __init__(self, exe, probe, template, dpi=96):
+        self.exe = exe
+        self.probe_exe = probe
+        self.template = template
+        self.dpi = dpi
+        self.xvfb = None
+        self.game = None
+        self.window = None
+
+    def __enter__(self):
+        check(os.path.exists(os.path.join(self.template, "system.reg")),
+              "no Wine prefix template at %s: run the wine_prefix test first" % self.template)
+        self.workdir = tempfile.mkdtemp(prefix="kuzmerka-wine-")
+        self.prefix = os.path.join(self.workdir, "prefix")
+        shutil.copytree(self.template, self.prefix, symlinks=True)
+        read_fd, write_fd = os.pipe()
+        # -displayfd picks a free display number, so tests never share a server.
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24",
+             "-nolisten", "tcp"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as numbers:
+            number = numbers.readline().strip()
+        check(number.isdigit(), "Xvfb did not start")
+        self.display_name = ":" + number
+        self.env = dict(os.environ, DISPLAY=self.display_name, WINEPREFIX=self.prefix,
+                        **WINE_ENV)
+        if self.dpi != 96:
+            # The user's value, and the system's (HKEY_CURRENT_CONFIG), which Wine versions
+            # read at different places; then the prefix starts anew, so that no process of it
+            # keeps the old DPI.
+            for key in (r"HKEY_CURRENT_USER\Control Panel\Desktop",
+                        r"HKEY_LOCAL_MACHINE\System\CurrentControlSet\Hardware Profiles"
+                        r"\Current\Software\Fonts"):
+                self.wine("reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d",
+                          str(self.dpi), "/f")
+            subprocess.run(["wineserver", "-k"], env=self.env, check=False, timeout=60)
+            subprocess.run(["wineserver", "-w"], env=self.env, check=False, timeout=60)
+        return self
+
+    def wine(self, *args, timeout=60):
+        result = subprocess.run(["wine", *args], env=self.env, capture_output=True,
+                                timeout=timeout)
+        check(result.returncode == 0, "wine %s failed (%d): %s" % (
+            args, result.returncode, result.stderr.decode(errors="replace")[-400:]))
+        return result.stdout.decode("utf-8")
+
+    def windows_path(self, path):
+        """A Unix path as the Windows programs of the prefix name it."""
+        return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+    def start(self):
+        self.game = subprocess.Popen(["wine", self.exe], env=self.env,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.window = self.wait_for_window()
+        return self.window
+
+    def wait_for_window(self, timeout=60):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            check(self.game.poll() is None,
+                  "the game ended (status %s) before showing its window" % self.game.poll())
+            found = self.xdotool("search", "--onlyvisible", "--name", "^%s$" % TITLE,
+                                 check_status=False).split()
+            if found:
+                self.window = int(found[0])
+                state = self.probe()
+                if state.get("title") == TITLE:
+                    return self.window
+            time.sleep(0.1)
+        raise Failure("no window titled %r appeared within %d s" % (TITLE, timeout))
+
+    def probe(self, *args):
+        """The probe's JSON answer: the window, its controls, its accessible objects."""
+        result = subprocess.run(["wine", self.probe_exe, *args], env=self.env,
+                                capture_output=True, timeout=60)
+        text = result.stdout.decode("utf-8").strip()
+        try:
+            answer = json.loads(text.splitlines()[-1]) if text else {}
+        except json.JSONDecodeError as error:
+            raise Failure("the probe printed no JSON (%s): %r" % (error, text[-300:]))
+        if result.returncode == 2:
+            return {}
+        check(result.returncode == 0, "probe %s failed: %s" % (args, answer))
+        return answer
+
+    def listen(self, milliseconds):
+        """Starts a probe that hears the game's accessibility events, as a screen reader
+        does; heard() gives what it heard once the time is up."""
+        listener = subprocess.Popen(["wine", self.probe_exe, "listen", str(milliseconds)],
+                                    env=self.env, stdout=subprocess.PIPE)
+        ready = listener.stdout.readline().decode()
+        check("listening" in ready, "the event listener did not start: %r" % ready)
+
+        def heard():
+            out, _ = listener.communicate(timeout=milliseconds / 1000 + 30)
+            answer = json.loads(out.decode("utf-8").strip().splitlines()[-1])
+            check("heard" in answer, "the listener failed: %s" % answer)
+            return [tuple(event) for event in answer["heard"]]
+        return heard
+
+    def control(self, state, design):
+        """The child window standing at a design rectangle, as the probe read it."""
+        wanted = rect(design, self.dpi)
+        for child in state["children"]:
+            if child["rect"] == wanted:
+                return child
+        raise Failure("no child control at %s px: %s" % (
+            wanted, [(c["class"], c["text"], c["rect"]) for c in state["children"]]))
+
+    def command(self, state, number):
+        return self.control(state, COMMANDS[number])
+
+    def text_box(self, state, number):
+        return self.control(state, TEXTS[number])
+
+    def option_button(self, state, column):
+        return self.control(state, option(column))
+
+    def accessible(self):
+        """The form's accessible children by name of what they show, with visibility."""
+        tree = self.probe("accessible")
+        check("error" not in tree, "no IAccessible for the form: %s" % tree)
+        return tree
+
+    def press(self, design):
+        """A real click in the middle of a control or item."""
+        self.click(*centre(design, self.dpi))
+
+    def focus_window(self):
+        # Without a window manager nobody gives the game the keyboard; xdotool does.
+        self.xdotool("windowfocus", "--sync", str(self.window))
+
+    def open_box(self, title, what):
+        """Waits for a modal box with this title over the game."""
+        state = self.wait_for(lambda s: s.get("box") and s["box"]["title"] == title, what)
+        check(not state["enabled"], "the game's window takes input while %s is open" % title)
+        return state
+
+    def cheat(self, code):
+        """Presses Cheat and answers the input box with a code."""
+        self.press(COMMANDS[5])
+        self.open_box("Cheat", "the cheat's input box")
+        self.probe("answer", "type", code)
+        return self.no_box_follows(code)
+
+    def no_box_follows(self, code):
+        """After a code was given: the input box closes and no error box follows it."""
+        self.wait_for(lambda s: not s.get("box") or s["box"]["title"] != "Cheat",
+                      "the input box closing")
+        time.sleep(0.3)
+        state = self.probe()
+        check(not state.get("box"), "code %r brought a box: %s" % (code, state.get("box")))
+        return state
+
+    def play_right_turn(self):
+        """Start, a tick, Stop, the ball's column picked, Vyhodnoť; the state after it."""
+        self.press(COMMANDS[1])
+        self.wait_for(lambda s: self.text_box(s, 2)["text"] != "", "a first tick")
+        self.press(COMMANDS[2])
+        state = self.wait_for(lambda s: self.option_button(s, 0)["enabled"], "Stop")
+        self.press(option(self.ball_column(state)))
+        self.wait_for(lambda s: self.command(s, 4)["enabled"], "the pick")
+        self.press(COMMANDS[4])
+        return self.wait_for(lambda s: not self.command(s, 4)["enabled"], "the evaluation")
+
+    def ball_column(self, state):
+        """The ball's column as the hidden Text2 holds it after a tick."""
+        text = self.text_box(state, 2)["text"]
+        check(text.isdigit() and int(text) < COLUMNS, "Text2 holds no column: %r" % text)
+        return int(text)
+
+    def xdotool(self, *args, check_status=True):
+        result = subprocess.run(["xdotool", *args], env=self.env, capture_output=True,
+                                text=True, timeout=30)
+        if check_status:
+            check(result.returncode == 0, "xdotool %s failed: %s" % (args, result.stderr))
+        return result.stdout
+
+    def client_origin(self):
+        """Where the client area's top-left corner is on the screen."""
+        state = self.probe()
+        origin = state.get("origin")
+        check(origin is not None, "the probe gave no client origin: %s" % state)
+        return origin
+
+    def click(self, x, y):
+        """A real left click at a point of the client area, in pixels."""
+        left, top = self.client_origin()
+        # Not --sync: it waits for a motion, and there is none when the pointer is there.
+        self.xdotool("mousemove", str(left + x), str(top + y), "click", "1")
+
+    def key(self, *keys):
+        self.xdotool("key", "--delay", "80", *keys)
+
+    def grab(self):
+        """The client area as the screen shows it."""
+        state = self.probe()
+        left, top = state["origin"]
+        _, _, width, height = state["client"]
+        return ImageGrab.grab(xdisplay=self.display_name).crop(
+            (left, top, left + width, top + height)).convert("RGB")
+
+    def wait_exit(self, timeout=20):
+        try:
+            return self.game.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure("the game did not end within %d s" % timeout)
+
+    def wait_for(self, condition, what, timeout=15):
+        """Polls the probe until condition(state) holds; fails naming what was awaited."""
+        deadline = time.monotonic() + timeout
+        state = None
+        while time.monotonic() < deadline:
+            state = self.probe()
+            if state and condition(state):
+                return state
+            time.sleep(0.05)
+        raise Failure("%s did not happen within %d s; last state: %s" % (what, timeout, state))
+
+    def __exit__(self, *exc):
+        # The prefix's server ends with every process of it, whether the test passed or not.
+        if self.env:
+            subprocess.run(["wineserver", "-k"], env=self.env, check=False, timeout=60)
+        if self.game and self.game.poll() is None:
+            self.game.kill()
+            self.game.wait()
+        if self.xvfb:
+            self.xvfb.terminate()
+            self.xvfb.wait()
+        shutil.rmtree(self.workdir, ignore_errors=True)
+        return False
+
+
+def main(test):
+    """Runs test(exe, probe, template) as a CTest test: exit 0 on success."""
+    exe, probe, template = sys.argv[1:4]
+    try:
+        test(exe, probe, template)
+    except Failure as failure:
+        print("FAIL:", failure)
+        sys.exit(1)
+    print("PASS")
+
+
+def item_at(tree, state, design, dpi=96):
+    """The form's accessible child that stands at a design rectangle."""
+    x, y, width, height = rect(design, dpi)
+    left, top = state["origin"]
+    for child in tree["children"]:
+        if child["location"] == [left + x, top + y, width, height]:
+            return child
+    raise Failure("no accessible child at %s: %s" % (design, tree["children"]))
+
+
+INVISIBLE = 0x8000  # STATE_SYSTEM_INVISIBLE
+
+
+def shown(child):
+    return not child["state"] & INVISIBLE

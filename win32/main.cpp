@@ -1,0 +1,34 @@
+// Kuzmerka on Windows: the entry point of the Win32 front-end.
+#include "form1win.h"
+#include "winplatform.h"
+
+#include <objbase.h>
+#include <windows.h>
+
+int WINAPI wWinMain(
+    HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, LPWSTR /*lpCmdLine*/, int nShowCmd)
+{
+    // The manifest asks for per-monitor DPI awareness; a loader that did not read it is asked
+    // here (where the manifest was read, this call fails and changes nothing).
+    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+    // WIC and the accessibility services are COM objects of this thread.
+    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)))
+        return 1;
+    kuzmerka::win32::WinPlatform platform(hInstance);
+    kuzmerka::win32::Form1Win form(hInstance, platform, KUZMERKA_CONTACT_ADDRESS);
+    platform.attach(nullptr, {});
+    if (!form.create(nShowCmd))
+        return 1;
+    platform.attach(form.hwnd(),
+        {[&form](bool open) { form.setBoxOpen(open); }, [&form] { form.answerTaken(); },
+            [&form] { form.end(); }});
+
+    MSG message{};
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (form.translateKey(message))
+            continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return static_cast<int>(message.wParam);
+}
