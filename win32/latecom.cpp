@@ -1,10 +1,13 @@
 #include "latecom.h"
 
+#include <bit>
+
 namespace kuzmerka::win32::late {
 
 namespace {
 
-// The function `name` of the system library `dll`, looked up once; null if either is missing.
+// The function `name` of the system library `dll`, null if either is missing; callers keep it
+// in a static, so that each is looked up once.
 template <typename Function>
 Function* systemFunction(const wchar_t* dll, const char* name)
 {
@@ -13,9 +16,8 @@ Function* systemFunction(const wchar_t* dll, const char* name)
         module = LoadLibraryExW(dll, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (module == nullptr)
         return nullptr;
-    // GetProcAddress returns every function as FARPROC; this is the one declared type.
-    return reinterpret_cast<Function*>(
-        reinterpret_cast<void*>(GetProcAddress(module, name))); // NOLINT(*-reinterpret-cast)
+    // GetProcAddress returns every function as FARPROC; this is its declared type.
+    return std::bit_cast<Function*>(GetProcAddress(module, name));
 }
 
 template <typename Function>

@@ -1,6 +1,6 @@
-// COM, OLE Automation and the accessibility library, loaded when first used: a player who
-// never reaches the picture and no screen reader makes the game pay for none of them at
-// start-up. The calls are those of the system, with a failure where the library is missing.
+// COM, OLE Automation and the accessibility library, loaded when first used (the annotations
+// after the first paint, the picture when it shows, a screen reader's question), not before the
+// window is painted. The calls are the system's, failing where the library is missing.
 #pragma once
 
 #include <oleacc.h>
