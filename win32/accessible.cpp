@@ -2,6 +2,8 @@
 // and itself; the windowless items follow them as simple elements.
 #include "accessible.h"
 
+#include "latecom.h"
+
 #include <oleacc.h>
 
 #include <initguid.h>
@@ -32,14 +34,14 @@ long standardChildCount(HWND window)
 
 BSTR toBstr(const std::wstring& text)
 {
-    return SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    return late::sysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
 }
 
 IAccPropServices* propServices()
 {
     IAccPropServices* services = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
-            IID_IAccPropServices, reinterpret_cast<void**>(&services))))
+    if (FAILED(late::coCreateInstance(
+            CLSID_AccPropServices, IID_IAccPropServices, reinterpret_cast<void**>(&services))))
         return nullptr;
     return services;
 }
@@ -50,7 +52,7 @@ class FormAccessible : public IAccessible {
 public:
     FormAccessible(HWND window, const AccessibleSource& source) : window_(window), source_(&source)
     {
-        CreateStdAccessibleObject(
+        late::createStdAccessibleObject(
             window, OBJID_CLIENT, IID_IAccessible, reinterpret_cast<void**>(&standard_));
     }
     FormAccessible(const FormAccessible&) = delete;
@@ -319,7 +321,7 @@ void releaseFormAccessible(FormAccessible* accessible)
 LRESULT answerGetObject(FormAccessible* accessible, WPARAM wParam, LPARAM lParam)
 {
     if (accessible != nullptr && static_cast<long>(lParam) == OBJID_CLIENT)
-        return LresultFromObject(IID_IAccessible, wParam, accessible);
+        return late::lresultFromObject(IID_IAccessible, wParam, accessible);
     return 0;
 }
 
@@ -348,8 +350,7 @@ bool markLiveRegion(HWND window, int item)
     IAccPropServices* services = propServices();
     if (services == nullptr)
         return false;
-    VARIANT polite;
-    VariantInit(&polite);
+    VARIANT polite{};
     polite.vt = VT_I4;
     polite.lVal = politeLiveSetting;
     const bool done = SUCCEEDED(services->SetHwndProp(window, static_cast<DWORD>(OBJID_CLIENT),

@@ -2,7 +2,6 @@
 #include "form1win.h"
 #include "winplatform.h"
 
-#include <objbase.h>
 #include <windows.h>
 
 int WINAPI wWinMain(
@@ -11,9 +10,6 @@ int WINAPI wWinMain(
     // The manifest asks for per-monitor DPI awareness; a loader that did not read it is asked
     // here (where the manifest was read, this call fails and changes nothing).
     SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
-    // WIC and the accessibility services are COM objects of this thread.
-    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)))
-        return 1;
     kuzmerka::win32::WinPlatform platform(hInstance);
     kuzmerka::win32::Form1Win form(hInstance, platform, KUZMERKA_CONTACT_ADDRESS);
     platform.attach(nullptr, {});

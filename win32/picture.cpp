@@ -1,5 +1,7 @@
 #include "picture.h"
 
+#include "latecom.h"
+
 #include <wincodec.h>
 
 #include <algorithm>
@@ -49,8 +51,8 @@ bool Picture::load(HINSTANCE instance, int resourceId)
     ComPtr<IWICBitmapDecoder> decoder;
     ComPtr<IWICBitmapFrameDecode> frame;
     ComPtr<IWICFormatConverter> converter;
-    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-            IID_IWICImagingFactory, reinterpret_cast<void**>(factory.put())))
+    if (FAILED(late::coCreateInstance(CLSID_WICImagingFactory, IID_IWICImagingFactory,
+            reinterpret_cast<void**>(factory.put())))
         || FAILED(factory->CreateStream(stream.put()))
         || FAILED(stream->InitializeFromMemory(bytes, size))
         || FAILED(factory->CreateDecoderFromStream(

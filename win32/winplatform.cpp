@@ -3,7 +3,7 @@
 #include "resource.h"
 #include "text.h"
 
-#include <bcrypt.h>
+#include <ntsecapi.h>
 
 #include <string>
 #include <utility>
@@ -82,8 +82,9 @@ void WinPlatform::attach(HWND owner, Hooks hooks)
 float WinPlatform::random()
 {
     std::uint32_t bits = 0;
-    if (!BCRYPT_SUCCESS(BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(&bits), sizeof bits,
-            BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
+    // The system's generator in advapi32, which the exe loads anyway; bcrypt would bring in
+    // a whole cryptography library under Wine.
+    if (RtlGenRandom(&bits, sizeof bits) == FALSE)
         bits = GetTickCount() * 2654435761U; // a hop still happens, if a poorer one
     return unitFromBits(bits);
 }
