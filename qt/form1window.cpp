@@ -1,6 +1,7 @@
 #include "form1window.h"
 
 #include "accessibility.h"
+#include "events.h"
 #include "focus.h"
 #include "picture.h"
 #include "shape.h"
@@ -23,23 +24,6 @@ namespace kuzmerka {
 namespace {
 
 using design::Kind;
-
-// Which procedure each control's event calls. The option buttons call pick with their column.
-struct EventBinding {
-    std::string_view control;
-    void (Form1::*procedure)();
-};
-
-constexpr std::array eventBindings{
-    EventBinding{"Command1", &Form1::start},
-    EventBinding{"Command2", &Form1::stop},
-    EventBinding{"Command3", &Form1::quit},
-    EventBinding{"Command4", &Form1::evaluate},
-    EventBinding{"Command5", &Form1::cheat},
-    EventBinding{"Command6", &Form1::help},
-    EventBinding{"Image1", &Form1::quit},
-    EventBinding{"Timer1", &Form1::tick},
-};
 
 QRect toPixels(const design::Twips& rect)
 {
@@ -211,7 +195,7 @@ QWidget* Form1Window::create(const design::Control& control)
 
 void Form1Window::bindEvents()
 {
-    for (const auto& binding : eventBindings) {
+    for (const auto& binding : design::eventBindings) {
         const auto procedure = binding.procedure;
         if (binding.control == "Timer1") {
             // The ball hops on behind an open box.

@@ -1,5 +1,6 @@
 #include "form1win.h"
 
+#include "events.h"
 #include "focus.h"
 #include "fonts.h"
 #include "resource.h"
@@ -27,23 +28,6 @@ constexpr int firstChildId = 1000;
 constexpr int twipsPerInch = 1440;
 constexpr DWORD windowStyle
     = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
-
-// Which procedure each control's event calls; the option buttons call pick with their column.
-struct EventBinding {
-    std::string_view control;
-    void (Form1::*procedure)();
-};
-
-constexpr std::array eventBindings{
-    EventBinding{"Command1", &Form1::start},
-    EventBinding{"Command2", &Form1::stop},
-    EventBinding{"Command3", &Form1::quit},
-    EventBinding{"Command4", &Form1::evaluate},
-    EventBinding{"Command5", &Form1::cheat},
-    EventBinding{"Command6", &Form1::help},
-    EventBinding{"Image1", &Form1::quit},
-    EventBinding{"Timer1", &Form1::tick},
-};
 
 // The windowless items screen readers are told of, in the order of their child ids.
 constexpr std::array<std::string_view, 7> accessibleLabels{
@@ -324,7 +308,7 @@ void Form1Win::onCommand(const design::Control& control)
             showProperties();
         return;
     }
-    for (const auto& binding : eventBindings) {
+    for (const auto& binding : design::eventBindings) {
         if (binding.control != control.name)
             continue;
         if (control.name == "Command5") {

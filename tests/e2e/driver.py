@@ -41,6 +41,23 @@ def check(condition, message):
         raise Failure(message)
 
 
+def start_xvfb(screen="800x600x24"):
+    """An Xvfb of its own and its display's name; -displayfd picks a free display number, so
+    tests never share a server."""
+    read_fd, write_fd = os.pipe()
+    xvfb = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", screen, "-nolisten", "tcp"],
+        pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_fd)
+    with os.fdopen(read_fd) as numbers:
+        number = numbers.readline().strip()
+    if not number.isdigit():
+        xvfb.kill()
+        xvfb.wait()
+        raise Failure("Xvfb did not start")
+    return xvfb, ":" + number
+
+
 class Session:
     """An Xvfb server with the game running in it; use as a context manager."""
 
@@ -52,17 +69,7 @@ class Session:
         self.window = None
 
     def __enter__(self):
-        read_fd, write_fd = os.pipe()
-        # -displayfd picks a free display number, so tests never share a server.
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "800x600x24",
-             "-nolisten", "tcp"],
-            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_fd)
-        with os.fdopen(read_fd) as numbers:
-            number = numbers.readline().strip()
-        check(number.isdigit(), "Xvfb did not start")
-        self.display_name = ":" + number
+        self.xvfb, self.display_name = start_xvfb()
         self.runtime_dir = tempfile.TemporaryDirectory(prefix="kuzmerka-run-")
         self.env = dict(os.environ, DISPLAY=self.display_name,
                         XDG_RUNTIME_DIR=self.runtime_dir.name)
@@ -149,10 +156,10 @@ class Session:
 
 
 def main(test):
-    """Runs test(binary) and reports as a CTest test: exit 0 on success."""
-    binary = sys.argv[1]
+    """Runs test with the command line's arguments and reports as a CTest test: exit 0 on
+    success."""
     try:
-        test(binary)
+        test(*sys.argv[1:])
     except Failure as failure:
         print("FAIL:", failure)
         sys.exit(1)

@@ -10,7 +10,6 @@ import glob
 import os
 import shutil
 import subprocess
-import sys
 import tempfile
 
 import driver
@@ -118,5 +117,4 @@ def test(build_dir, cpack):
 
 
 if __name__ == "__main__":
-    build_dir, cpack = sys.argv[1], sys.argv[2]
-    driver.main(lambda _: test(build_dir, cpack))
+    driver.main(test)

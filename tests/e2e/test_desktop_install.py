@@ -8,7 +8,6 @@ import configparser
 import os
 import re
 import subprocess
-import sys
 import tempfile
 import xml.etree.ElementTree as ElementTree
 
@@ -106,5 +105,4 @@ def test(build_dir, cmake):
 
 
 if __name__ == "__main__":
-    build_dir, cmake = sys.argv[1], sys.argv[2]
-    driver.main(lambda _: test(build_dir, cmake))
+    driver.main(test)

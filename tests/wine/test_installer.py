@@ -10,24 +10,16 @@ import re
 import shutil
 import struct
 import subprocess
-import sys
 import tempfile
 import time
 
 from Xlib import X, display, protocol
 
+from winedriver import Failure, check, main, start_xvfb
+
 TITLE = "Kuzmerka"
 UNINSTALL_KEY = r"Software\Microsoft\Windows\CurrentVersion\Uninstall\Kuzmerka"
 PE_MACHINE_AMD64 = 0x8664
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def pe_machine(path):
@@ -58,16 +50,8 @@ class Prefix:
         return self
 
     def start(self):
-        read_fd, write_fd = os.pipe()
-        # -displayfd picks a free display number, so tests never share a server.
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "800x600x24", "-nolisten",
-             "tcp"], pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_fd)
-        with os.fdopen(read_fd) as numbers:
-            number = numbers.readline().strip()
-        check(number.isdigit(), "Xvfb did not start")
-        self.env = dict(os.environ, DISPLAY=":" + number, HOME=self.home,
+        self.xvfb, display_name = start_xvfb()
+        self.env = dict(os.environ, DISPLAY=display_name, HOME=self.home,
                         WINEPREFIX=os.path.join(self.home, "prefix"), WINEARCH="win64",
                         WINEDEBUG="-all",
                         # No offer to install Mono or Gecko, and no desktop menu entries
@@ -288,17 +272,5 @@ def test(setup_exe, packaged_exe, version, template=None):
             check(os.path.isfile(path), "the uninstall removed %s, which is not ours" % path)
 
 
-def main():
-    if len(sys.argv) not in (4, 5):
-        print(__doc__.strip().splitlines()[-1], file=sys.stderr)
-        sys.exit(2)
-    try:
-        test(*sys.argv[1:])
-    except Failure as failure:
-        print("FAIL:", failure)
-        sys.exit(1)
-    print("PASS")
-
-
 if __name__ == "__main__":
-    main()
+    main(test)

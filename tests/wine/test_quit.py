@@ -6,7 +6,7 @@ while the cheat's input box is open."""
 import time
 
 import winedriver
-from winedriver import COMMANDS, HELP, PATCHES, PICTURE, centre, check, rect
+from winedriver import COMMANDS, HELP, PATCHES, PICTURE, check, rect
 
 
 def ends(session, what, timeout=20):

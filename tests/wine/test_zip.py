@@ -7,20 +7,12 @@ Usage: test_zip.py ZIP PACKAGED_EXE LICENSE VERSION SOURCE_DIR BUILD_DIR"""
 import os
 import re
 import struct
-import sys
 import zipfile
+
+from winedriver import Failure, check, main
 
 MEMBERS = ["kuzmerka.exe", "README.txt", "LICENSE.txt"]
 PE_MACHINE_AMD64 = 0x8664
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def check_windows_text(name, data):
@@ -82,17 +74,5 @@ def test(zip_path, packaged_exe, licence, version, source_dir, build_dir):
                       % (name, folder))
 
 
-def main():
-    if len(sys.argv) != 7:
-        print(__doc__.strip().splitlines()[-1], file=sys.stderr)
-        sys.exit(2)
-    try:
-        test(*sys.argv[1:])
-    except Failure as failure:
-        print("FAIL:", failure)
-        sys.exit(1)
-    print("PASS")
-
-
 if __name__ == "__main__":
-    main()
+    main(test)

@@ -12,6 +12,10 @@ import time
 
 from PIL import ImageGrab
 
+# The end-to-end drivers' Xvfb, failures and CTest entry point serve the Wine tests too.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from driver import Failure, check, main, start_xvfb  # noqa: E402,F401
+
 TITLE = "Kuzmerka"
 TWIPS_PER_INCH = 1440
 WINE_ENV = {"WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml="}
@@ -96,15 +100,6 @@ def dark_red(pixel):  # "ŠPATNĚ", &H000000C0
     return r >= 140 and g <= 70 and b <= 70
 
 
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
 def make_prefix(path):
     """A fresh Wine prefix at path, made once per run; tests copy it."""
     env = dict(os.environ, WINEPREFIX=path, **WINE_ENV)
@@ -136,17 +131,7 @@ class Session:
         self.workdir = tempfile.mkdtemp(prefix="kuzmerka-wine-")
         self.prefix = os.path.join(self.workdir, "prefix")
         shutil.copytree(self.template, self.prefix, symlinks=True)
-        read_fd, write_fd = os.pipe()
-        # -displayfd picks a free display number, so tests never share a server.
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24",
-             "-nolisten", "tcp"],
-            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_fd)
-        with os.fdopen(read_fd) as numbers:
-            number = numbers.readline().strip()
-        check(number.isdigit(), "Xvfb did not start")
-        self.display_name = ":" + number
+        self.xvfb, self.display_name = start_xvfb("1280x1024x24")
         self.env = dict(os.environ, DISPLAY=self.display_name, WINEPREFIX=self.prefix,
                         **WINE_ENV)
         if self.dpi != 96:
@@ -354,17 +339,6 @@ class Session:
             self.xvfb.wait()
         shutil.rmtree(self.workdir, ignore_errors=True)
         return False
-
-
-def main(test):
-    """Runs test(exe, probe, template) as a CTest test: exit 0 on success."""
-    exe, probe, template = sys.argv[1:4]
-    try:
-        test(exe, probe, template)
-    except Failure as failure:
-        print("FAIL:", failure)
-        sys.exit(1)
-    print("PASS")
 
 
 def item_at(tree, state, design, dpi=96):
