@@ -190,7 +190,9 @@ class Session:
             raise Failure("the probe printed no JSON (%s): %r" % (error, text[-300:]))
         if result.returncode == 2:
             return {}
-        check(result.returncode == 0, "probe %s failed: %s" % (args, answer))
+        check(result.returncode == 0, "probe %s failed with status %d: %s; it said on stderr: %r"
+              % (args, result.returncode, answer or text[-300:],
+                 result.stderr.decode("utf-8", "replace")[-600:]))
         return answer
 
     def listen(self, milliseconds):
