@@ -14,6 +14,7 @@ target_compile_definitions(kuzmerka_flags INTERFACE
 target_link_options(kuzmerka_flags INTERFACE
     -static -fstack-protector-strong -Wl,--dynamicbase,--nxcompat,--high-entropy-va
     -Wl,--no-insert-timestamp)
+include(cmake/reproducible.cmake)
 
 add_subdirectory(game)
 add_subdirectory(design)

@@ -11,18 +11,21 @@ build_packages=(
 # In addition, to run the whole test suite headless.
 test_packages=(
     xvfb xauth xdotool x11-utils python3 python3-xlib python3-pil
-    desktop-file-utils appstream lintian dpkg-dev file
+    desktop-file-utils appstream lintian diffoscope-minimal
     clang-format clang-tidy binutils
     dbus at-spi2-core python3-pyatspi orca openbox weston procps
 )
 
-# In addition, to build the Windows exe and its packages and to test them under Wine: the
-# MinGW-w64 cross compiler (and its windres), NSIS, zip for the portable package, and Wine
-# (8 on Debian 12, 10 on 13).
-windows_packages=(
+# In addition, to make the release's packages (scripts/release.sh): dpkg-dev and file, which
+# CPack's .deb uses to find the libraries the game needs; the MinGW-w64 cross compiler (and its
+# windres), NSIS and zip for the Windows exe, its installer and its portable zip.
+release_packages=(
+    dpkg-dev file
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 nsis zip
-    wine wine64
 )
+
+# In addition, to test the Windows exe and its packages: Wine (8 on Debian 12, 10 on 13).
+wine_packages=(wine wine64)
 
 # Installs those of the given packages that are not installed yet. One list serves Debian 12
 # and 13; a package that a release names otherwise is one entry, "name|other-name": it counts
