@@ -462,6 +462,9 @@ int listen(HWND window, int milliseconds)
 
 int wmain(int argc, wchar_t** argv)
 {
+    // The driver tells by this line a probe that failed from one that Wine never started.
+    std::fputs("probe started\n", stderr);
+    std::fflush(stderr);
     // Aware of each monitor's DPI, as automation tools are: a DPI-unaware caller is shown
     // another window's geometry scaled to 96 dpi.
     SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);

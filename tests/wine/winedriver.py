@@ -19,6 +19,9 @@ from driver import Failure, check, main, start_xvfb  # noqa: E402,F401
 TITLE = "Kuzmerka"
 TWIPS_PER_INCH = 1440
 WINE_ENV = {"WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml="}
+# The probe's first words on stderr, and how often it is started when Wine ends it before them.
+PROBE_STARTED = "probe started"
+PROBE_STARTS = 3
 
 
 # The controls that are child windows, by their design rectangles in twips.
@@ -181,8 +184,19 @@ class Session:
 
     def probe(self, *args):
         """The probe's JSON answer: the window, its controls, its accessible objects."""
-        result = subprocess.run(["wine", self.probe_exe, *args], env=self.env,
-                                capture_output=True, timeout=60)
+        # Wine's own errors go to stderr, so that a failure quotes them.
+        env = dict(self.env, WINEDEBUG="-all,err+all")
+        for attempt in range(1, PROBE_STARTS + 1):
+            result = subprocess.run(["wine", self.probe_exe, *args], env=env,
+                                    capture_output=True, timeout=60)
+            said = result.stderr.decode("utf-8", "replace")
+            if result.returncode in (0, 2) or PROBE_STARTED in said or attempt == PROBE_STARTS:
+                break
+            # Wine failed to start the probe, which then did nothing: it never reached its
+            # first line. Nothing of the game's is at stake, so it starts again, on the record.
+            print("probe %s: Wine ended it with status %d before it started (start %d of %d), "
+                  "saying %r" % (args, result.returncode, attempt, PROBE_STARTS, said[-300:]),
+                  file=sys.stderr)
         text = result.stdout.decode("utf-8").strip()
         try:
             answer = json.loads(text.splitlines()[-1]) if text else {}
@@ -191,8 +205,7 @@ class Session:
         if result.returncode == 2:
             return {}
         check(result.returncode == 0, "probe %s failed with status %d: %s; it said on stderr: %r"
-              % (args, result.returncode, answer or text[-300:],
-                 result.stderr.decode("utf-8", "replace")[-600:]))
+              % (args, result.returncode, answer or text[-300:], said[-600:]))
         return answer
 
     def listen(self, milliseconds):
