@@ -4,6 +4,7 @@ their places, no ball, the red "0" centred in its label, the help text, and the 
 through the form's IAccessible; the exe's version and icon resources; and a click sent by
 code to a disabled option button refused."""
 
+import os
 import time
 
 import winedriver
@@ -67,7 +68,7 @@ def test(exe, probe, template):
 
         resources = session.probe("resources", session.windows_path(exe))
         check(resources.get("ProductName") == "Kuzmerka"
-              and resources.get("ProductVersion") == "1.0.0"
+              and resources.get("ProductVersion") == os.environ["KUZMERKA_VERSION"]
               and resources.get("FileDescription") and resources.get("LegalCopyright"),
               "version resource: %s" % resources)
         check(sorted(resources.get("icons", [])) == [16, 32, 48, 64, 128, 256],
