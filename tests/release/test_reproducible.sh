@@ -16,6 +16,13 @@ fail() {
 
 [ $# -eq 1 ] || fail "usage: test_reproducible.sh SOURCE_DIR"
 source_dir=$(realpath -- "$1")
+# The release would install what is missing, through sudo if need be: here that is a failure.
+source "$source_dir/scripts/setup.sh"
+missing=()
+for entry in "${build_packages[@]}" "${release_packages[@]}"; do
+    installed_as_any "$entry" || missing+=("$entry")
+done
+[ ${#missing[@]} -eq 0 ] || fail "the release needs packages that are not installed: ${missing[*]} (./test installs them)"
 work=$(mktemp -d "${TMPDIR:-/tmp}/kuzmerka-reproducible.XXXXXX")
 trap 'rm -rf -- "$work"' EXIT
 epoch=$(date -u -d '2026-12-18 12:00:00' +%s)
