@@ -31,10 +31,8 @@ wine_packages=(wine wine64)
 # and 13; a package that a release names otherwise is one entry, "name|other-name": it counts
 # as installed under either name, and the first name this release's apt knows is installed.
 ensure_packages() {
-    local missing=() entry
-    for entry in "$@"; do
-        installed_as_any "$entry" || missing+=("$entry")
-    done
+    local missing entry
+    mapfile -t missing < <(missing_packages "$@")
     [ ${#missing[@]} -eq 0 ] && return 0
 
     # sudo starts its command with a clean environment, so the variable goes on sudo's own
@@ -66,6 +64,14 @@ ensure_packages() {
     done
     echo "Installing: ${install[*]}"
     DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -q --no-install-recommends "${install[@]}"
+}
+
+# The entries of the given ones whose package is not installed, one a line.
+missing_packages() {
+    local entry
+    for entry in "$@"; do
+        installed_as_any "$entry" || echo "$entry"
+    done
 }
 
 # Whether the package of an entry is installed under any of its names.

@@ -58,6 +58,15 @@ def start_xvfb(screen="800x600x24"):
     return xvfb, ":" + number
 
 
+def xdotool(env, *args, check_status=True):
+    """xdotool's output, in the environment of a session's display."""
+    result = subprocess.run(["xdotool", *args], env=env, capture_output=True, text=True,
+                            timeout=30)
+    if check_status:
+        check(result.returncode == 0, "xdotool %s failed: %s" % (args, result.stderr))
+    return result.stdout
+
+
 class Session:
     """An Xvfb server with the game running in it; use as a context manager."""
 
@@ -96,11 +105,7 @@ class Session:
         raise Failure("no window titled %r appeared" % TITLE)
 
     def xdotool(self, *args, check_status=True):
-        result = subprocess.run(["xdotool", *args], env=self.env, capture_output=True,
-                                text=True, timeout=30)
-        if check_status:
-            check(result.returncode == 0, "xdotool %s failed: %s" % (args, result.stderr))
-        return result.stdout
+        return xdotool(self.env, *args, check_status=check_status)
 
     def geometry(self):
         """The window's client area: x, y, width, height on the screen."""

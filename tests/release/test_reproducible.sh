@@ -18,10 +18,7 @@ fail() {
 source_dir=$(realpath -- "$1")
 # The release would install what is missing, through sudo if need be: here that is a failure.
 source "$source_dir/scripts/setup.sh"
-missing=()
-for entry in "${build_packages[@]}" "${release_packages[@]}"; do
-    installed_as_any "$entry" || missing+=("$entry")
-done
+mapfile -t missing < <(missing_packages "${build_packages[@]}" "${release_packages[@]}")
 [ ${#missing[@]} -eq 0 ] || fail "the release needs packages that are not installed: ${missing[*]} (./test installs them)"
 work=$(mktemp -d "${TMPDIR:-/tmp}/kuzmerka-reproducible.XXXXXX")
 trap 'rm -rf -- "$work"' EXIT

@@ -14,6 +14,7 @@ from PIL import ImageGrab
 
 # The end-to-end drivers' Xvfb, failures and CTest entry point serve the Wine tests too.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import driver  # noqa: E402
 from driver import Failure, check, main, start_xvfb  # noqa: E402,F401
 
 TITLE = "Kuzmerka"
@@ -295,11 +296,7 @@ class Session:
         return int(text)
 
     def xdotool(self, *args, check_status=True):
-        result = subprocess.run(["xdotool", *args], env=self.env, capture_output=True,
-                                text=True, timeout=30)
-        if check_status:
-            check(result.returncode == 0, "xdotool %s failed: %s" % (args, result.stderr))
-        return result.stdout
+        return driver.xdotool(self.env, *args, check_status=check_status)
 
     def client_origin(self):
         """Where the client area's top-left corner is on the screen."""
