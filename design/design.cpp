@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <iterator>
 
 namespace kuzmerka::design {
 
@@ -166,6 +167,16 @@ int nameNumber(std::string_view name)
     if (digits != std::string_view::npos)
         std::from_chars(name.data() + digits, name.data() + name.size(), number);
     return number;
+}
+
+const CommandButton* commandButton(const Form1Controls& c, std::string_view name)
+{
+    const std::array commands{
+        &c.Command1, &c.Command2, &c.Command3, &c.Command4, &c.Command5, &c.Command6};
+    if (!name.starts_with("Command"))
+        return nullptr;
+    const int number = nameNumber(name);
+    return number >= 1 && number <= std::ssize(commands) ? commands[number - 1] : nullptr;
 }
 
 } // namespace kuzmerka::design

@@ -82,6 +82,10 @@ int windowlessCount();
 
 const Control* find(std::string_view name, int index = noIndex);
 
+// The run-time properties of the command button of that name ("Command1" to "Command6"), or
+// nullptr for any other name.
+const CommandButton* commandButton(const Form1Controls& controls, std::string_view name);
+
 constexpr int toPixels(int twips)
 {
     return twips / twipsPerPixel;

@@ -25,10 +25,8 @@ bool takesFocus(const Form1Controls& c, const Control& control)
 {
     switch (control.kind) {
     case Kind::CommandButton: {
-        const std::array commands{
-            &c.Command1, &c.Command2, &c.Command3, &c.Command4, &c.Command5, &c.Command6};
-        const int number = nameNumber(control.name);
-        return number >= 1 && number <= std::ssize(commands) && commands[number - 1]->Enabled;
+        const CommandButton* command = commandButton(c, control.name);
+        return command != nullptr && command->Enabled;
     }
     case Kind::OptionButton:
         return control.index >= 0 && control.index < columnCount
