@@ -23,6 +23,9 @@ WINE_ENV = {"WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml="}
 # The probe's first words on stderr, and how often it is started when Wine ends it before them.
 PROBE_STARTED = "probe started"
 PROBE_STARTS = 3
+# Wine's errors, in the game's log on stderr; and how many of its last lines a failure quotes.
+GAME_DEBUG = "-all,err+all"
+GAME_LOG_LINES = 15
 
 
 # The controls that are child windows, by their design rectangles in twips.
@@ -127,6 +130,8 @@ class Session:
         self.dpi = dpi
         self.xvfb = None
         self.game = None
+        self.game_log = None
+        self.starts = 0
         self.window = None
 
     def __enter__(self):
@@ -163,10 +168,25 @@ class Session:
         return "Z:" + os.path.abspath(path).replace("/", "\\")
 
     def start(self):
-        self.game = subprocess.Popen(["wine", self.exe], env=self.env,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # Each start has a log of its own, to a file: Wine hands its stderr on to the processes
+        # it starts for the game, and a pipe would stay open with them.
+        self.starts += 1
+        self.game_log = os.path.join(self.workdir, "game-%d.log" % self.starts)
+        with open(self.game_log, "wb") as log:
+            self.game = subprocess.Popen(["wine", self.exe],
+                                         env=dict(self.env, WINEDEBUG=GAME_DEBUG),
+                                         stdout=subprocess.DEVNULL, stderr=log)
         self.window = self.wait_for_window()
         return self.window
+
+    def game_said(self):
+        """The last lines of what the game (and Wine in it) said on stderr, for a failure."""
+        with open(self.game_log, "rb") as log:
+            lines = log.read().decode("utf-8", "replace").splitlines()
+        if not lines:
+            return "the game said nothing on stderr"
+        return "the game's last %d of %d lines on stderr:\n    %s" % (
+            min(len(lines), GAME_LOG_LINES), len(lines), "\n    ".join(lines[-GAME_LOG_LINES:]))
 
     def wait_for_window(self, timeout=60):
         deadline = time.monotonic() + timeout
@@ -339,7 +359,11 @@ class Session:
             time.sleep(0.05)
         raise Failure("%s did not happen within %d s; last state: %s" % (what, timeout, state))
 
-    def __exit__(self, *exc):
+    def __exit__(self, kind, failure, traceback):
+        # Whatever failed after the game started may be the game's doing: the failure says
+        # what the game said.
+        if isinstance(failure, Failure) and self.game_log:
+            failure.args = ("%s\n%s" % (failure, self.game_said()),)
         # The prefix's server ends with every process of it, whether the test passed or not.
         if self.env:
             subprocess.run(["wineserver", "-k"], env=self.env, check=False, timeout=60)
