@@ -104,7 +104,8 @@ Raised Runtime::raise(const Event& event)
     (game_.*binding->procedure)();
     Raised raised{true, {}};
     // A cheat's effect is what its code changed, not what the ticks behind its box did.
-    if (const auto before = std::exchange(boxes_.answered, std::nullopt); cheat && before && !ended())
+    if (const auto before = std::exchange(boxes_.answered, std::nullopt);
+        cheat && before && !ended())
         raised.announcement = cheatAnnouncement(*before, game_.controls());
     return raised;
 }

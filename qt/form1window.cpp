@@ -72,9 +72,8 @@ bool isResult(const design::Control& control)
 } // namespace
 
 Form1Window::Form1Window(Platform& platform, std::string contactAddress, QWidget* parent)
-    : QWidget(parent), boxes_(platform), game_(boxes_, std::move(contactAddress))
+    : QWidget(parent), game_(platform, std::move(contactAddress))
 {
-    boxes_.onAnswered([this] { beforeJudged_ = game_.controls(); });
     timer_.setTimerType(Qt::PreciseTimer);
     timer_.setInterval(hopIntervalMs);
     build();
@@ -196,38 +195,21 @@ QWidget* Form1Window::create(const design::Control& control)
 void Form1Window::bindEvents()
 {
     for (const auto& binding : design::eventBindings) {
-        const auto procedure = binding.procedure;
-        if (binding.control == "Timer1") {
-            // The ball hops on behind an open box.
-            connect(&timer_, &QTimer::timeout, this,
-                [this, procedure] { run(procedure, WhileBoxOpen::Run); });
-        } else if (binding.control == "Image1") {
-            connect(picture_, &PictureWidget::clicked, this, [this, procedure] { run(procedure); });
-        } else if (binding.control == "Command5") {
-            connect(command(5), &QPushButton::clicked, this, [this, procedure] {
-                if (!run(procedure) || ended_)
-                    return;
-                if (const auto before = std::exchange(beforeJudged_, std::nullopt))
-                    announcer_->announce(QString::fromStdString(
-                        design::cheatAnnouncement(*before, game_.controls())));
-            });
-        } else {
-            connect(commands_.at(design::nameNumber(binding.control) - 1), &QPushButton::clicked,
-                this, [this, procedure] { run(procedure); });
-        }
+        const std::string_view name = binding.control;
+        if (name == "Timer1")
+            connect(&timer_, &QTimer::timeout, this, [this, name] { raise(name); });
+        else if (name == "Image1")
+            connect(picture_, &PictureWidget::clicked, this, [this, name] { raise(name); });
+        else
+            connect(commands_.at(design::nameNumber(name) - 1), &QPushButton::clicked, this,
+                [this, name] { raise(name); });
     }
     // A selection is a pick however the player makes it: a click, a key, or an accessible
-    // Toggle, which calls toggle() and so raises toggled but not clicked. The window's own
-    // writes while it shows the game's values are not, and a toggle of an option the game has
-    // disabled, which only code can make, is no pick either: clicked refused both for free.
+    // Toggle, which calls toggle() and so raises toggled but not clicked.
     for (int column = 0; column < columnCount; ++column) {
         connect(options_[column], &QRadioButton::toggled, this, [this, column](bool checked) {
-            if (!checked || showing_)
-                return;
-            if (!game_.controls().Option1[column].Enabled)
-                refuse();
-            else
-                run([column](Form1& game) { game.pick(column); });
+            if (checked)
+                raise("Option1", column);
         });
     }
 }
@@ -242,43 +224,35 @@ QWidget* Form1Window::control(std::string_view name, int index) const
 
 std::vector<QWidget*> Form1Window::tabOrder() const
 {
-    std::vector<std::pair<int, QWidget*>> stops;
-    for (const auto& [control, widget] : built_) {
-        if (control->tabIndex != design::noTabStop && widget->focusPolicy() != Qt::NoFocus)
-            stops.emplace_back(control->tabIndex, widget);
-    }
-    std::sort(
-        stops.begin(), stops.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<QWidget*> order;
-    order.reserve(stops.size());
-    for (const auto& stop : stops)
-        order.push_back(stop.second);
+    for (const design::Control* stop : design::tabStops()) {
+        QWidget* widget = control(stop->name, stop->index);
+        if (widget != nullptr && widget->focusPolicy() != Qt::NoFocus)
+            order.push_back(widget);
+    }
     return order;
+}
+
+const design::Control* Form1Window::focusedControl() const
+{
+    const auto focused = std::find_if(built_.begin(), built_.end(),
+        [this](const auto& entry) { return entry.second == focusWidget(); });
+    return focused == built_.end() ? nullptr : focused->first;
 }
 
 bool Form1Window::focusNextPrevChild(bool next)
 {
-    const auto order = tabOrder();
-    const auto count = std::ssize(order);
-    const auto current = std::find(order.begin(), order.end(), focusWidget());
-    // From outside the order, Tab starts at its first stop and Shift+Tab at its last.
-    std::ptrdiff_t from = next ? -1 : count;
-    if (current != order.end())
-        from = current - order.begin();
-    for (std::ptrdiff_t step = 1; step <= count; ++step) {
-        const auto at = ((from + (next ? step : -step)) % count + count) % count;
-        QWidget* stop = order[static_cast<std::size_t>(at)];
-        if (stop->isEnabled() && !stop->isHidden()) {
-            stop->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-            return true;
-        }
-    }
-    return false;
+    const design::Control* stop = design::nextTabStop(game_.controls(), focusedControl(), next);
+    if (stop == nullptr)
+        return false;
+    control(stop->name, stop->index)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void Form1Window::load()
 {
-    run(&Form1::load);
+    game_.load();
+    showProperties();
     // Nothing has the focus yet, so this gives it to the first stop that takes it.
     focusNextPrevChild(true);
 }
@@ -291,26 +265,19 @@ void Form1Window::end()
     QCoreApplication::exit(0);
 }
 
-bool Form1Window::run(const std::function<void(Form1&)>& procedure, WhileBoxOpen whileBoxOpen)
+void Form1Window::raise(std::string_view control, int index)
 {
     if (ended_)
-        return false;
-    // Qt keeps the mouse and the keys from the window behind a modal box, but not accessible
-    // actions nor calls from code; the game waits inside cheat and takes nothing else then.
-    if (boxes_.boxOpen() && whileBoxOpen == WhileBoxOpen::Refuse) {
-        refuse();
-        return false;
-    }
-    procedure(game_);
-    if (!ended_)
-        showProperties();
-    return true;
-}
-
-void Form1Window::refuse()
-{
-    if (!ended_)
-        showProperties();
+        return;
+    // Qt keeps the mouse and the keys from a disabled widget and from the window behind a
+    // modal box, but not accessible actions nor calls from code: the game's rule decides.
+    const auto raised
+        = game_.raise({control, index, showing_ ? design::Origin::Form : design::Origin::Player});
+    if (ended_)
+        return;
+    showProperties();
+    if (!raised.announcement.empty())
+        announcer_->announce(QString::fromStdString(raised.announcement));
 }
 
 void Form1Window::showOptionValue(int column, bool value)
@@ -333,16 +300,11 @@ void Form1Window::showProperties()
     const Form1Controls& c = game_.controls();
     const QScopedValueRollback showing(showing_, true);
 
-    const std::array commandEnabled{c.Command1.Enabled, c.Command2.Enabled, c.Command3.Enabled,
-        c.Command4.Enabled, c.Command5.Enabled, c.Command6.Enabled};
-
     // The focus leaves a control a procedure disables by the shared rule, moved before the
     // control is disabled so that Qt does not move it first.
-    const auto focused = std::find_if(built_.begin(), built_.end(),
-        [this](const auto& entry) { return entry.second == focusWidget(); });
-    if (focused != built_.end()) {
-        const design::Control* target = design::focusAfter(c, focused->first);
-        if (target != nullptr && target != focused->first) {
+    if (const design::Control* focused = focusedControl()) {
+        const design::Control* target = design::focusAfter(c, focused);
+        if (target != nullptr && target != focused) {
             QWidget* widget = control(target->name, target->index);
             showEnabled(widget, true);
             showVisible(widget, true);
@@ -350,8 +312,10 @@ void Form1Window::showProperties()
         }
     }
 
-    for (std::size_t i = 0; i < commands_.size(); ++i)
-        showEnabled(commands_[i], commandEnabled[i]);
+    for (const auto& [control, widget] : built_) {
+        if (const CommandButton* command = design::commandButton(c, control->name))
+            showEnabled(widget, command->Enabled);
+    }
 
     const QString score = QString::fromStdString(c.Label1.Caption);
     if (label(1)->text() != score) {

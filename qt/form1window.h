@@ -2,9 +2,8 @@
 // procedures and shows the game's control properties on them after every event.
 #pragma once
 
-#include "boxwatch.h"
 #include "design.h"
-#include "form1.h"
+#include "runtime.h"
 
 #include <QButtonGroup>
 #include <QTimer>
@@ -43,7 +42,7 @@ public:
     void end();
     bool hasEnded() const { return ended_; }
 
-    const Form1& game() const { return game_; }
+    const design::Runtime& game() const { return game_; }
 
     // The widget built for a control of the design table, or nullptr.
     QWidget* control(std::string_view name, int index = design::noIndex) const;
@@ -61,31 +60,24 @@ public:
     const QTimer& timer() const { return timer_; }
 
 protected:
-    // Tab and Shift+Tab walk the designed tab order, one stop per option button; Qt alone
-    // would make the exclusive group a single stop.
+    // Tab and Shift+Tab walk the designed tab order by the shared rule, one stop per option
+    // button; Qt alone would make the exclusive group a single stop.
     bool focusNextPrevChild(bool next) override;
 
 private:
     void build();
     QWidget* create(const design::Control& control);
     void bindEvents();
-    // Whether an event may reach the game while a cheat box is open: only the timer's tick.
-    enum class WhileBoxOpen { Refuse, Run };
-    // Calls a procedure of the game and shows what it changed, unless the program has ended
-    // or a cheat box refuses the event; true if the procedure ran.
-    bool run(const std::function<void(Form1&)>& procedure,
-        WhileBoxOpen whileBoxOpen = WhileBoxOpen::Refuse);
-    // An event the game does not take: the widgets show the game's values again, undoing what
-    // the event did to them (an option it checked).
-    void refuse();
+    // Hands an event to the game, which runs its procedure if it takes it; either way the
+    // widgets then show the game's values again, undoing what a refused event did to them
+    // (an option it checked).
+    void raise(std::string_view control, int index = design::noIndex);
+    const design::Control* focusedControl() const;
     void describeResults() const;
     void showProperties();
     void showOptionValue(int column, bool value);
 
-    BoxWatch boxes_;
-    Form1 game_;
-    // The controls when the input box answered, for what the cheat then changed.
-    std::optional<Form1Controls> beforeJudged_;
+    design::Runtime game_;
     QTimer timer_;
     QButtonGroup optionGroup_;
     bool ended_ = false;
