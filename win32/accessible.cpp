@@ -132,7 +132,7 @@ public:
             return RPC_E_DISCONNECTED;
         if (child.vt == VT_I4 && child.lVal > standardChildCount(window_))
             return item(child) != nullptr ? S_FALSE : E_INVALIDARG;
-        return standard_->get_accChild(child, dispatch);
+        return standard_ != nullptr ? standard_->get_accChild(child, dispatch) : RPC_E_DISCONNECTED;
     }
     HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override
     {
@@ -295,6 +295,8 @@ private:
             *result = toBstr(text);
             return S_OK;
         }
+        if (standard_ == nullptr)
+            return RPC_E_DISCONNECTED;
         return description ? standard_->get_accDescription(child, result)
                            : standard_->get_accName(child, result);
     }
@@ -320,9 +322,12 @@ void releaseFormAccessible(FormAccessible* accessible)
 
 LRESULT answerGetObject(FormAccessible* accessible, WPARAM wParam, LPARAM lParam)
 {
-    if (accessible != nullptr && static_cast<long>(lParam) == OBJID_CLIENT)
-        return late::lresultFromObject(IID_IAccessible, wParam, accessible);
-    return 0;
+    if (accessible == nullptr || static_cast<long>(lParam) != OBJID_CLIENT)
+        return 0;
+    // A reference is positive; a failure (COM missing, say) is a negative HRESULT, and then the
+    // window's default object serves instead.
+    const LRESULT reference = late::lresultFromObject(IID_IAccessible, wParam, accessible);
+    return reference > 0 ? reference : 0;
 }
 
 long childIdOf(HWND window, int item)

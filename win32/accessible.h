@@ -38,7 +38,8 @@ class FormAccessible;
 FormAccessible* createFormAccessible(HWND window, const AccessibleSource& source);
 // The window is going: clients holding the object get errors from now on.
 void releaseFormAccessible(FormAccessible* accessible);
-// The answer to WM_GETOBJECT: the form's object for OBJID_CLIENT, the default otherwise.
+// The answer to WM_GETOBJECT: the form's object for OBJID_CLIENT; 0, for DefWindowProc to
+// answer, for any other object and where the form's cannot be given.
 LRESULT answerGetObject(FormAccessible* accessible, WPARAM wParam, LPARAM lParam);
 // The child id under which item `item` of the source is reached, for NotifyWinEvent.
 long childIdOf(HWND window, int item);

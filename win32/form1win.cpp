@@ -3,6 +3,7 @@
 #include "events.h"
 #include "focus.h"
 #include "fonts.h"
+#include "latecom.h"
 #include "resource.h"
 #include "spoken.h"
 #include "text.h"
@@ -91,7 +92,7 @@ std::span<const design::Control> windowless()
 } // namespace
 
 Form1Win::Form1Win(HINSTANCE instance, Platform& platform, std::string contactAddress)
-    : instance_(instance), game_(platform, std::move(contactAddress))
+    : instance_(instance), runtime_(platform, std::move(contactAddress))
 {
 }
 
@@ -121,11 +122,12 @@ bool Form1Win::create(int showCommand)
     if (hwnd_ == nullptr)
         return false;
     createControls();
-    applyDpi(GetDpiForWindow(hwnd_), nullptr);
+    applyDpi(late::dpiForWindow(hwnd_), nullptr);
 
-    run(&Form1::load);
+    runtime_.load();
+    showProperties();
     // The first stop that takes the focus has it when the window opens.
-    if (const design::Control* first = design::nextTabStop(game_.controls(), nullptr, true))
+    if (const design::Control* first = design::nextTabStop(runtime_.controls(), nullptr, true))
         savedFocus_ = childFor(*first);
     ShowWindow(hwnd_, showCommand);
     UpdateWindow(hwnd_);
@@ -162,6 +164,11 @@ void Form1Win::createControls()
         const auto id = static_cast<INT_PTR>(firstChildId + (control - design::controls().data()));
         HWND child = CreateWindowExW(extendedStyle, windowClass, caption.c_str(), style, 0, 0, 0, 0,
             hwnd_, reinterpret_cast<HMENU>(id), instance_, nullptr);
+        if (control->kind == Kind::OptionButton) {
+            SetWindowLongPtrW(child, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+            buttonProc_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+                child, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Form1Win::optionProc)));
+        }
         children_.emplace_back(control, child);
     }
 }
@@ -179,12 +186,14 @@ void Form1Win::describeForScreenReaders()
 void Form1Win::applyDpi(UINT dpi, const RECT* suggested)
 {
     dpi_ = dpi == 0 ? USER_DEFAULT_SCREEN_DPI : dpi;
-    deleteFonts();
+    // The controls get their new fonts before the old ones go, so none holds a deleted one.
+    auto oldFonts = std::exchange(fonts_, {});
+    HFONT oldDefaultFont = std::exchange(defaultFont_, nullptr);
     createFonts();
 
     RECT frame{0, 0, px(static_cast<float>(design::form1.clientWidth)),
         px(static_cast<float>(design::form1.clientHeight))};
-    AdjustWindowRectExForDpi(&frame, windowStyle, FALSE, 0, dpi_);
+    late::adjustWindowRectExForDpi(&frame, windowStyle, FALSE, 0, dpi_);
     POINT corner{};
     if (suggested != nullptr) {
         corner = {suggested->left, suggested->top};
@@ -212,6 +221,10 @@ void Form1Win::applyDpi(UINT dpi, const RECT* suggested)
             rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE);
         SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(fontFor(control->font)), TRUE);
     }
+    for (const auto& entry : oldFonts)
+        DeleteObject(entry.second);
+    if (oldDefaultFont != nullptr)
+        DeleteObject(oldDefaultFont);
     InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
@@ -278,49 +291,31 @@ const design::Control* Form1Win::focusedControl() const
     return controlFor(focus);
 }
 
-void Form1Win::run(const std::function<void(Form1&)>& procedure)
+void Form1Win::raise(design::Event event)
 {
     if (ended_)
         return;
-    procedure(game_);
-    if (!ended_)
-        showProperties();
+    if (showing_)
+        event.origin = design::Origin::Form;
+    const design::Raised raised = runtime_.raise(event);
+    // Inside showProperties the window is showing the game already; after the end it is gone.
+    if (ended_ || runtime_.ended() || showing_)
+        return;
+    showProperties();
+    announce(raised.announcement);
 }
 
 void Form1Win::onCommand(const design::Control& control)
 {
-    if (ended_ || showing_)
-        return;
-    if (boxOpen_) {
-        // Mouse and keyboard cannot get here past a modal box, but messages sent by code or
-        // by an accessible action can: they are refused, and an option checked on its own
-        // is cleared again.
-        showProperties();
-        return;
-    }
     if (control.kind == Kind::OptionButton) {
-        const int column = control.index;
-        const bool checked = SendMessageW(childFor(control), BM_GETCHECK, 0, 0) == BST_CHECKED;
-        const OptionButton& option = game_.controls().Option1[column];
-        if (checked && option.Enabled && !option.Value)
-            run([column](Form1& game) { game.pick(column); });
-        else
-            showProperties();
+        // A radio button that takes the focus unchecked tells BN_CLICKED too (Windows does,
+        // and Wine from 9.x); a click checks the button before it tells, a focus does not.
+        if (SendMessageW(childFor(control), BM_GETCHECK, 0, 0) != BST_CHECKED)
+            return;
+        raise({control.name, control.index});
         return;
     }
-    for (const auto& binding : design::eventBindings) {
-        if (binding.control != control.name)
-            continue;
-        if (control.name == "Command5") {
-            beforeJudged_ = game_.controls();
-            run(binding.procedure);
-            if (!ended_)
-                announce(design::cheatAnnouncement(beforeJudged_, game_.controls()));
-        } else {
-            run(binding.procedure);
-        }
-        return;
-    }
+    raise({control.name});
 }
 
 void Form1Win::showFocus(const Form1Controls& c)
@@ -340,17 +335,15 @@ void Form1Win::showFocus(const Form1Controls& c)
 
 void Form1Win::showProperties()
 {
-    const Form1Controls& c = game_.controls();
+    const Form1Controls& c = runtime_.controls();
     const bool wasShowing = std::exchange(showing_, true);
     showFocus(c);
 
-    const std::array commandEnabled{c.Command1.Enabled, c.Command2.Enabled, c.Command3.Enabled,
-        c.Command4.Enabled, c.Command5.Enabled, c.Command6.Enabled};
     for (const auto& [control, child] : children_) {
         const int number = design::nameNumber(control->name);
         switch (control->kind) {
         case Kind::CommandButton: {
-            const bool enabled = commandEnabled.at(static_cast<std::size_t>(number - 1));
+            const bool enabled = design::commandButton(c, control->name)->Enabled;
             if ((IsWindowEnabled(child) != FALSE) != enabled)
                 EnableWindow(child, enabled ? TRUE : FALSE);
             break;
@@ -390,8 +383,9 @@ void Form1Win::showProperties()
         InvalidateRect(hwnd_, &rect, FALSE);
     }
     // Decoded when it first shows: at start it is 0 px wide, and decoding costs start-up time.
-    if (px(c.Image1.Width) > 0 && !pictureLoaded_)
-        pictureLoaded_ = picture_.load(instance_, KUZMERKA_REWARD);
+    // Once only: a decoder that failed fails again, and the score's refresh comes every hop.
+    if (px(c.Image1.Width) > 0 && !std::exchange(pictureDecoded_, true))
+        picture_.load(instance_, KUZMERKA_REWARD);
     const bool resultShown = (c.Label2.Visible && !shown_.Label2.Visible)
         || (c.Label3.Visible && !shown_.Label3.Visible);
     const bool scoreChanged = c.Label1.Caption != shown_.Label1.Caption;
@@ -413,6 +407,8 @@ void Form1Win::showProperties()
         const design::Control* result = design::find(c.Label3.Visible ? "Label3" : "Label2");
         announce(std::string(result->caption), design::resultDescription(c));
     }
+    // Every option shows the game's selection now, whatever another program set on one.
+    optionChecked_ = false;
     showing_ = wasShowing;
 }
 
@@ -429,7 +425,7 @@ void Form1Win::announce(const std::string& message, const std::string& descripti
 
 std::vector<AccessibleItem> Form1Win::accessibleItems() const
 {
-    const Form1Controls& c = game_.controls();
+    const Form1Controls& c = runtime_.controls();
     std::vector<AccessibleItem> items;
     for (const std::string_view name : accessibleLabels) {
         const design::Control* control = design::find(name);
@@ -464,7 +460,6 @@ std::vector<AccessibleItem> Form1Win::accessibleItems() const
 
 void Form1Win::setBoxOpen(bool open)
 {
-    boxOpen_ = open;
     // The focus comes back to where it was when the box closes, as a dialog's does.
     HWND focus = GetFocus();
     if (open && focus != nullptr && IsChild(hwnd_, focus) != FALSE)
@@ -481,7 +476,7 @@ void Form1Win::end()
     ended_ = true;
     KillTimer(hwnd_, hopTimerId);
     // A box's own message loop would go on after the window: the program ends here instead.
-    if (boxOpen_)
+    if (runtime_.boxOpen())
         ExitProcess(0);
     DestroyWindow(hwnd_);
 }
@@ -516,7 +511,7 @@ void Form1Win::paint(HDC dc, const RECT& dirty) const
 
 void Form1Win::drawWindowless(HDC dc, const design::Control& control) const
 {
-    const Look look = lookOf(game_.controls(), control);
+    const Look look = lookOf(runtime_.controls(), control);
     if (!look.visible)
         return;
     RECT rect = rectOf(control);
@@ -565,7 +560,7 @@ void Form1Win::drawWindowless(HDC dc, const design::Control& control) const
 
 const design::Control* Form1Win::hitTest(POINT point) const
 {
-    const Form1Controls& c = game_.controls();
+    const Form1Controls& c = runtime_.controls();
     for (const design::Control& control : windowless()) {
         if (control.kind == Kind::Shape)
             continue; // shapes let the mouse through
@@ -595,7 +590,8 @@ bool Form1Win::translateKey(const MSG& message)
     switch (message.wParam) {
     case VK_TAB: {
         const bool forward = (GetKeyState(VK_SHIFT) & 0x8000) == 0;
-        if (const design::Control* next = design::nextTabStop(game_.controls(), focused, forward)) {
+        if (const design::Control* next
+            = design::nextTabStop(runtime_.controls(), focused, forward)) {
             SetFocus(childFor(*next));
             savedFocus_ = childFor(*next);
         }
@@ -615,9 +611,10 @@ bool Form1Win::translateKey(const MSG& message)
     case VK_DOWN: {
         if (focused == nullptr || focused->kind != Kind::OptionButton)
             return false;
-        // The next enabled option in that direction takes the focus and is picked.
+        // The next enabled option in that direction takes the focus and is picked, unless the
+        // game has it picked already.
         const int step = message.wParam == VK_LEFT || message.wParam == VK_UP ? -1 : 1;
-        const auto& options = game_.controls().Option1;
+        const auto& options = runtime_.controls().Option1;
         for (int i = 1; i < columnCount; ++i) {
             const int column
                 = ((focused->index + step * i) % columnCount + columnCount) % columnCount;
@@ -626,7 +623,7 @@ bool Form1Win::translateKey(const MSG& message)
             HWND child = childFor(*design::find("Option1", column));
             SetFocus(child);
             savedFocus_ = child;
-            if (SendMessageW(child, BM_GETCHECK, 0, 0) != BST_CHECKED)
+            if (!options[column].Value)
                 SendMessageW(child, BM_CLICK, 0, 0);
             break;
         }
@@ -651,19 +648,39 @@ LRESULT CALLBACK Form1Win::windowProc(HWND hwnd, UINT message, WPARAM wParam, LP
     return form->handle(message, wParam, lParam);
 }
 
+LRESULT CALLBACK Form1Win::optionProc(HWND child, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto* form = reinterpret_cast<Form1Win*>(GetWindowLongPtrW(child, GWLP_USERDATA));
+    if (message == BM_SETCHECK && !form->showing_)
+        form->optionChecked_ = true;
+    ++form->optionDepth_;
+    const LRESULT result = CallWindowProcW(form->buttonProc_, child, message, wParam, lParam);
+    --form->optionDepth_;
+    // A check mark set by another program (BM_SETCHECK) is no pick, and one that a click set
+    // stands only if the runtime took the click: when the outermost message to the options
+    // returns, they show the game's selection again.
+    if (form->optionDepth_ == 0 && form->optionChecked_ && !form->ended_ && !form->showing_)
+        form->showProperties();
+    return result;
+}
+
 LRESULT Form1Win::handle(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_COMMAND: {
+        // Only the child windows' own ids: the windowless items have none to click.
         const int id = LOWORD(wParam) - firstChildId;
         const auto controls = design::controls();
-        if (HIWORD(wParam) == BN_CLICKED && id >= 0 && id < static_cast<int>(controls.size()))
-            onCommand(controls[static_cast<std::size_t>(id)]);
+        if (HIWORD(wParam) == BN_CLICKED && id >= 0 && id < static_cast<int>(controls.size())) {
+            const design::Control& control = controls[static_cast<std::size_t>(id)];
+            if (childFor(control) != nullptr)
+                onCommand(control);
+        }
         return 0;
     }
     case WM_TIMER:
         if (wParam == hopTimerId)
-            run(&Form1::tick);
+            raise({"Timer1"});
         return 0;
     case WM_LBUTTONDOWN:
         pressOnPicture_ = onShownPicture({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
@@ -674,9 +691,8 @@ LRESULT Form1Win::handle(UINT message, WPARAM wParam, LPARAM lParam)
         const bool wasOnPicture = std::exchange(pressOnPicture_, false);
         if (GetCapture() == hwnd_)
             ReleaseCapture();
-        if (wasOnPicture && !boxOpen_
-            && onShownPicture({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}))
-            run(&Form1::quit);
+        if (wasOnPicture && onShownPicture({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}))
+            raise({"Image1"});
         return 0;
     }
     case WM_SETCURSOR:

@@ -1,17 +1,17 @@
 // Form1 on Win32: a window procedure over the design table. Buttons and text boxes are child
-// windows; labels, shapes and the picture are drawn by the form itself, back to front. After
-// every event the game's control properties are shown on the window, and only what changed is
-// repainted.
+// windows; labels, shapes and the picture are drawn by the form itself, back to front. Every
+// message that could reach a procedure becomes a design::Event for the runtime, which decides;
+// after it the game's control properties are shown on the window, taken or not, and only what
+// changed is repainted.
 #pragma once
 
 #include "accessible.h"
 #include "design.h"
-#include "form1.h"
 #include "picture.h"
+#include "runtime.h"
 
 #include <windows.h>
 
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -34,9 +34,8 @@ public:
     bool translateKey(const MSG& message);
 
     HWND hwnd() const { return hwnd_; }
+    // The cheat's input or error box opens or closes: the focus is kept for when it closes.
     void setBoxOpen(bool open);
-    // The input box has answered: what a cheat changes is judged from here on.
-    void answerTaken() { beforeJudged_ = game_.controls(); }
     void end();
 
     std::vector<AccessibleItem> accessibleItems() const override;
@@ -44,6 +43,8 @@ public:
 private:
     static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+    // The option buttons' own procedure, in front of the button class's.
+    static LRESULT CALLBACK optionProc(HWND child, UINT message, WPARAM wParam, LPARAM lParam);
 
     void createControls();
     void describeForScreenReaders();
@@ -58,7 +59,8 @@ private:
     const design::Control* controlFor(HWND child) const;
     const design::Control* focusedControl() const;
 
-    void run(const std::function<void(Form1&)>& procedure);
+    // Hands the event to the runtime and then shows the game's state, whatever it decided.
+    void raise(design::Event event);
     void onCommand(const design::Control& control);
     void showProperties();
     void showFocus(const Form1Controls& c);
@@ -72,17 +74,18 @@ private:
     bool onShownPicture(POINT point) const;
 
     HINSTANCE instance_;
-    Form1 game_;
+    design::Runtime runtime_;
     HWND hwnd_ = nullptr;
     UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
-    bool ended_ = false;
+    bool ended_ = false;   // the window is closing
     bool showing_ = false; // the window writes the game's values to its controls
-    bool boxOpen_ = false; // the input or error box is open: only the tick reaches the game
     bool timerRunning_ = false;
     bool pressOnPicture_ = false;
-    HWND savedFocus_ = nullptr; // the focus while the window is inactive
-    Form1Controls shown_;       // what the windowless items show now
-    Form1Controls beforeJudged_;
+    WNDPROC buttonProc_ = nullptr; // the button class's procedure behind optionProc
+    int optionDepth_ = 0;          // messages to option buttons under way, one inside another
+    bool optionChecked_ = false;   // a check mark was set on an option by other than the window
+    HWND savedFocus_ = nullptr;    // the focus while the window is inactive
+    Form1Controls shown_;          // what the windowless items show now
     std::wstring announcement_;
     std::wstring announcementDescription_;
 
@@ -90,7 +93,7 @@ private:
     std::map<const design::Font*, HFONT> fonts_;
     HFONT defaultFont_ = nullptr;
     Picture picture_;
-    bool pictureLoaded_ = false;
+    bool pictureDecoded_ = false; // tried, whether or not it succeeded: a failure stays one
     FormAccessible* accessible_ = nullptr;
 };
 

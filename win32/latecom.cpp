@@ -77,4 +77,33 @@ LRESULT lresultFromObject(REFIID iid, WPARAM wParam, IUnknown* object)
     return answer(iid, wParam, object);
 }
 
+UINT dpiForWindow(HWND window)
+{
+    static auto* const forWindow
+        = systemFunction<decltype(GetDpiForWindow)>(L"user32.dll", "GetDpiForWindow");
+    if (forWindow != nullptr)
+        return forWindow(window);
+    HDC screen = GetDC(nullptr);
+    const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
+    if (screen != nullptr)
+        ReleaseDC(nullptr, screen);
+    return dpi > 0 ? static_cast<UINT>(dpi) : USER_DEFAULT_SCREEN_DPI;
+}
+
+BOOL adjustWindowRectExForDpi(RECT* rect, DWORD style, BOOL menu, DWORD exStyle, UINT dpi)
+{
+    static auto* const adjust = systemFunction<decltype(AdjustWindowRectExForDpi)>(
+        L"user32.dll", "AdjustWindowRectExForDpi");
+    if (adjust != nullptr)
+        return adjust(rect, style, menu, exStyle, dpi);
+    return AdjustWindowRectEx(rect, style, menu, exStyle);
+}
+
+bool setProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT context)
+{
+    static auto* const set = systemFunction<decltype(SetProcessDpiAwarenessContext)>(
+        L"user32.dll", "SetProcessDpiAwarenessContext");
+    return set != nullptr && set(context) != FALSE;
+}
+
 } // namespace kuzmerka::win32::late

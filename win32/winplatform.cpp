@@ -99,8 +99,6 @@ std::string WinPlatform::inputBox(const std::string& prompt, const std::string& 
         reinterpret_cast<LPARAM>(&data));
     if (hooks_.boxOpen)
         hooks_.boxOpen(false);
-    if (hooks_.answerTaken)
-        hooks_.answerTaken();
     return toUtf8(data.answer);
 }
 

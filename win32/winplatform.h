@@ -18,7 +18,6 @@ class WinPlatform : public Platform {
 public:
     struct Hooks {
         std::function<void(bool)> boxOpen; // a modal box opens (true) or closes (false)
-        std::function<void()> answerTaken; // the input box has answered; the code is judged next
         std::function<void()> end;
     };
 
