@@ -5,12 +5,16 @@ this script:
   reward.jpg      the reward picture (340 x 225, baseline JPEG, 96 dpi):
                   a sunny seaside meadow with a little house, a boat and
                   three small treats that the game hides under grey patches
+  reward@2x.jpg   the same picture drawn at twice the size (680 x 450, 192
+                  dpi), for the browser on a high-density screen
   icon-N.png      the program icon (an upturned shell-game cup with a ball)
                   for N = 16, 32, 48, 64, 128, 256
   icon-N.rgba     the same icon for N = 16, 32, 48, 64 as raw rows of
                   R, G, B, A bytes, top to bottom, as the window carries it
   kuzmerka.ico    the same icons in one file for the Windows exe: 32-bit
                   images for 16 to 128 px, PNG for 256 px
+  icon-192.png,   the icon at the sizes a web app's manifest names for its
+  icon-512.png    launcher and its splash screen
 
 Run it from the repository root:
 
@@ -487,11 +491,13 @@ def draw_chest_treat(d, rnd):
     sparkle(d, x + 6, y + 24, 2.2)
 
 
-def add_texture(img, rnd):
-    """Gentle deterministic grain: a little in the sky, more in the grass."""
+def add_texture(img, rnd, scale=1):
+    """Gentle deterministic grain: a little in the sky, more in the grass;
+    one grain to a pixel of the picture at the scale it is drawn at."""
     px = img.load()
-    for y in range(PIC_H):
-        for x in range(PIC_W):
+    for py in range(PIC_H * scale):
+        for qx in range(PIC_W * scale):
+            x, y = qx / scale, py / scale
             ground = y > meadow_top(x) + 2
             if inside_any_patch(x, y, 0):
                 amp = 1
@@ -502,12 +508,12 @@ def add_texture(img, rnd):
             else:
                 amp = 1
             n = rnd.randint(-amp, amp)
-            r, g, b = px[x, y]
-            px[x, y] = (max(0, min(255, r + n)), max(0, min(255, g + n)),
-                        max(0, min(255, b + n)))
+            r, g, b = px[qx, py]
+            px[qx, py] = (max(0, min(255, r + n)), max(0, min(255, g + n)),
+                          max(0, min(255, b + n)))
 
 
-def draw_treats():
+def draw_treats(scale=1):
     """The three hidden treats on a clear layer, clipped to their patches so
     nothing peeks out from under the covers."""
     layer = Image.new("RGBA", (s(PIC_W), s(PIC_H)), (0, 0, 0, 0))
@@ -515,15 +521,18 @@ def draw_treats():
     draw_flower_treat(d)
     draw_star_treat(d)
     draw_chest_treat(d, random.Random(SEED + 2))
-    small = layer.resize((PIC_W, PIC_H), LANCZOS)
+    small = layer.resize((PIC_W * scale, PIC_H * scale), LANCZOS)
     clip = Image.new("L", small.size, 0)
     for x, y, w, h in PATCHES:
-        ImageDraw.Draw(clip).rectangle([x, y, x + w - 1, y + h - 1], fill=255)
+        ImageDraw.Draw(clip).rectangle(
+            [x * scale, y * scale, (x + w) * scale - 1, (y + h) * scale - 1], fill=255)
     small.putalpha(ImageChops.multiply(small.getchannel("A"), clip))
     return small
 
 
-def draw_reward_picture():
+def draw_reward_picture(scale=1):
+    """The picture at its size times scale, from one drawing at SS times its
+    size: scale 2 shows twice the detail, not the same pixels enlarged."""
     rnd = random.Random(SEED)
     img = Image.new("RGBA", (s(PIC_W), s(PIC_H)), (0, 0, 0, 255))
     d = ImageDraw.Draw(img)
@@ -545,17 +554,17 @@ def draw_reward_picture():
     draw_fence(d)
     draw_tree(d, 214, meadow_top(214) + 5, 1.1)
     draw_grass_details(img, rnd)
-    small = img.resize((PIC_W, PIC_H), LANCZOS)
-    small.alpha_composite(draw_treats())
+    small = img.resize((PIC_W * scale, PIC_H * scale), LANCZOS)
+    small.alpha_composite(draw_treats(scale))
     small = small.convert("RGB")
-    add_texture(small, random.Random(SEED + 1))
+    add_texture(small, random.Random(SEED + 1 if scale == 1 else SEED + 1 + scale), scale)
     return small
 
 
-def encode_jpeg(img, quality):
+def encode_jpeg(img, quality, scale=1):
     buf = io.BytesIO()
     img.save(buf, "JPEG", quality=quality, subsampling=0, progressive=False,
-             optimize=True, dpi=(PIC_DPI, PIC_DPI))
+             optimize=True, dpi=(PIC_DPI * scale, PIC_DPI * scale))
     return buf.getvalue()
 
 
@@ -572,6 +581,14 @@ def write_reward_picture(path):
     with open(path, "wb") as f:
         f.write(data)
     return quality, len(data)
+
+
+def write_dense_reward_picture(path, quality):
+    """The picture at twice its size, at the quality the picture itself took."""
+    data = encode_jpeg(draw_reward_picture(2), quality, 2)
+    with open(path, "wb") as f:
+        f.write(data)
+    return len(data)
 
 
 # ---------------------------------------------------------------------------
@@ -809,6 +826,8 @@ def draw_icon(size):
 # The sizes the window carries (KUZMERKA_WINDOW_ICON_SIZES) are also written as raw RGBA rows,
 # which the window takes as they are at start-up instead of decoding a PNG.
 WINDOW_ICON_SIZES = (16, 32, 48, 64)
+# The sizes a web app's manifest names; PNG only, and not in the Windows icon.
+WEB_ICON_SIZES = (192, 512)
 
 
 def write_icons():
@@ -824,6 +843,10 @@ def write_icons():
             with open(raw, "wb") as out:
                 out.write(icon.convert("RGBA").tobytes())
             written.append(raw)
+    for size in WEB_ICON_SIZES:
+        path = os.path.join(HERE, "icon-%d.png" % size)
+        draw_icon(size).save(path, "PNG", optimize=True)
+        written.append(path)
     return written
 
 
@@ -872,6 +895,8 @@ def write_windows_icon(path):
 def main():
     quality, nbytes = write_reward_picture(os.path.join(HERE, "reward.jpg"))
     print("reward.jpg: %d bytes at quality %d" % (nbytes, quality))
+    dense = write_dense_reward_picture(os.path.join(HERE, "reward@2x.jpg"), quality)
+    print("reward@2x.jpg: %d bytes" % dense)
     for path in write_icons():
         print(os.path.basename(path))
     print(os.path.basename(write_windows_icon(os.path.join(HERE, "kuzmerka.ico"))))
