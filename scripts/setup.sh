@@ -11,7 +11,7 @@ build_packages=(
 # In addition, to run the whole test suite headless.
 test_packages=(
     xvfb xauth xdotool x11-utils python3 python3-xlib python3-pil
-    desktop-file-utils appstream lintian diffoscope-minimal
+    desktop-file-utils appstream lintian diffoscope-minimal git faketime
     clang-format clang-tidy binutils
     dbus at-spi2-core python3-pyatspi orca openbox weston procps
 )
