@@ -1,4 +1,5 @@
-"""Drives kuzmerka.exe under Wine in its own Xvfb and Wine prefix: starts it, reads it through
+"""Drives kuzmerka.exe under Wine in its own Xvfb and Wine prefix, whose desktop is brought up
+before the game starts: starts it, keeps what it says on stderr, reads it through
 the probe (a Win32 program run in the same prefix), clicks and types with xdotool, grabs the
 screen, and ends the prefix's wineserver whatever happens."""
 
@@ -20,12 +21,14 @@ from driver import Failure, check, main, start_xvfb  # noqa: E402,F401
 TITLE = "Kuzmerka"
 TWIPS_PER_INCH = 1440
 WINE_ENV = {"WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml="}
-# The probe's first words on stderr, and how often it is started when Wine ends it before them.
-PROBE_STARTED = "probe started"
-PROBE_STARTS = 3
 # Wine's errors, in the game's log on stderr; and how many of its last lines a failure quotes.
 GAME_DEBUG = "-all,err+all"
 GAME_LOG_LINES = 15
+# The program that brings the prefix's desktop up (built beside the probe), what it says once
+# the desktop is up, and how long a busy machine may take to bring it up.
+DESKTOP_EXE = "kuzmerka_desktop.exe"
+DESKTOP_UP = "desktop up"
+DESKTOP_TIMEOUT = 180
 
 
 # The controls that are child windows, by their design rectangles in twips.
@@ -120,6 +123,11 @@ def make_prefix(path):
     check(os.path.exists(os.path.join(path, "system.reg")), "wineboot made no registry")
 
 
+def read_text(path):
+    with open(path, "rb") as text:
+        return text.read().decode("utf-8", "replace")
+
+
 class Session:
     """Xvfb, a private copy of the template prefix and the game; a context manager."""
 
@@ -128,13 +136,19 @@ class Session:
         self.probe_exe = probe
         self.template = template
         self.dpi = dpi
-        self.xvfb = None
-        self.game = None
-        self.game_log = None
+        self.workdir = self.env = self.xvfb = None
+        self.game = self.game_log = self.desktop = self.window = None
         self.starts = 0
-        self.window = None
 
     def __enter__(self):
+        try:
+            self.set_up()
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def set_up(self):
         check(os.path.exists(os.path.join(self.template, "system.reg")),
               "no Wine prefix template at %s: run the wine_prefix test first" % self.template)
         self.workdir = tempfile.mkdtemp(prefix="kuzmerka-wine-")
@@ -154,7 +168,42 @@ class Session:
                           str(self.dpi), "/f")
             subprocess.run(["wineserver", "-k"], env=self.env, check=False, timeout=60)
             subprocess.run(["wineserver", "-w"], env=self.env, check=False, timeout=60)
-        return self
+        self.start_desktop()
+
+    def start_desktop(self):
+        """Brings the prefix's desktop up before any program under test runs, and keeps it up
+        until the session ends: the first window of a fresh session makes Wine start the
+        desktop process (explorer.exe), and on a busy machine its start can fail, after which
+        every window of the session fails. So a small program makes the first window; where it
+        fails, the prefix's processes end and it starts again, on the record."""
+        desktop = os.path.join(os.path.dirname(os.path.abspath(self.probe_exe)), DESKTOP_EXE)
+        check(os.path.exists(desktop), "no %s beside the probe" % desktop)
+        deadline = time.monotonic() + DESKTOP_TIMEOUT
+        attempt = 0
+        while True:
+            attempt += 1
+            # One wineserver for the session, which no pause between programs ends.
+            subprocess.run(["wineserver", "-p"], env=self.env, check=True, timeout=60)
+            log = os.path.join(self.workdir, "desktop-%d.log" % attempt)
+            with open(log, "wb") as output:
+                self.desktop = subprocess.Popen(
+                    ["wine", desktop], env=dict(self.env, WINEDEBUG=GAME_DEBUG),
+                    stdin=subprocess.PIPE, stdout=output, stderr=output)
+            while self.desktop.poll() is None and time.monotonic() < deadline:
+                if DESKTOP_UP in read_text(log).splitlines():
+                    return
+                time.sleep(0.1)
+            said = read_text(log).strip()[-600:]
+            check(self.desktop.poll() is not None and time.monotonic() < deadline,
+                  "the prefix's desktop did not come up within %d s in %d starts of %s; the "
+                  "last said: %r" % (DESKTOP_TIMEOUT, attempt, DESKTOP_EXE, said))
+            print("%s start %d: no desktop (status %d), saying %r" % (
+                DESKTOP_EXE, attempt, self.desktop.returncode, said), file=sys.stderr)
+            # A desktop that came up without its window driver stays so, and takes no new
+            # one: its processes end, and the next start brings up a new desktop.
+            self.desktop.stdin.close()
+            subprocess.run(["wineserver", "-k"], env=self.env, check=False, timeout=60)
+            subprocess.run(["wineserver", "-w"], env=self.env, check=False, timeout=60)
 
     def wine(self, *args, timeout=60):
         result = subprocess.run(["wine", *args], env=self.env, capture_output=True,
@@ -181,8 +230,7 @@ class Session:
 
     def game_said(self):
         """The last lines of what the game (and Wine in it) said on stderr, for a failure."""
-        with open(self.game_log, "rb") as log:
-            lines = log.read().decode("utf-8", "replace").splitlines()
+        lines = read_text(self.game_log).splitlines()
         if not lines:
             return "the game said nothing on stderr"
         return "the game's last %d of %d lines on stderr:\n    %s" % (
@@ -206,18 +254,10 @@ class Session:
     def probe(self, *args):
         """The probe's JSON answer: the window, its controls, its accessible objects."""
         # Wine's own errors go to stderr, so that a failure quotes them.
-        env = dict(self.env, WINEDEBUG="-all,err+all")
-        for attempt in range(1, PROBE_STARTS + 1):
-            result = subprocess.run(["wine", self.probe_exe, *args], env=env,
-                                    capture_output=True, timeout=60)
-            said = result.stderr.decode("utf-8", "replace")
-            if result.returncode in (0, 2) or PROBE_STARTED in said or attempt == PROBE_STARTS:
-                break
-            # Wine failed to start the probe, which then did nothing: it never reached its
-            # first line. Nothing of the game's is at stake, so it starts again, on the record.
-            print("probe %s: Wine ended it with status %d before it started (start %d of %d), "
-                  "saying %r" % (args, result.returncode, attempt, PROBE_STARTS, said[-300:]),
-                  file=sys.stderr)
+        result = subprocess.run(["wine", self.probe_exe, *args],
+                                env=dict(self.env, WINEDEBUG="-all,err+all"),
+                                capture_output=True, timeout=60)
+        said = result.stderr.decode("utf-8", "replace")
         text = result.stdout.decode("utf-8").strip()
         try:
             answer = json.loads(text.splitlines()[-1]) if text else {}
@@ -367,13 +407,17 @@ class Session:
         # The prefix's server ends with every process of it, whether the test passed or not.
         if self.env:
             subprocess.run(["wineserver", "-k"], env=self.env, check=False, timeout=60)
-        if self.game and self.game.poll() is None:
-            self.game.kill()
-            self.game.wait()
+        for process in (self.game, self.desktop):
+            if process and process.poll() is None:
+                process.kill()
+                process.wait()
+        if self.desktop:
+            self.desktop.stdin.close()
         if self.xvfb:
             self.xvfb.terminate()
             self.xvfb.wait()
-        shutil.rmtree(self.workdir, ignore_errors=True)
+        if self.workdir:
+            shutil.rmtree(self.workdir, ignore_errors=True)
         return False
 
 
