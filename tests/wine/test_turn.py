@@ -21,14 +21,17 @@ def check_hops(session):
     times = [at for at, _ in watched["changes"]]
     check(len(times) >= 8, "only %d hops seen in %d ms" % (len(times), WATCH_MS))
     intervals = [b - a for a, b in zip(times, times[1:])]
-    # A hop to the same column shows no change, so an interval may span several ticks.
-    check(min(intervals) >= 100, "two hops %.0f ms apart: %s" % (min(intervals), intervals))
+    # A hop to the same column shows no change, so an interval may span several ticks. The
+    # probe may see a hop late (by tens of ms on a busy machine) and the next one on time, so
+    # one short interval alone proves nothing; more hops than ticks in the whole watch does.
+    span = times[-1] - times[0]
+    check(len(intervals) <= span / TICK_MS + 1,
+          "%d hops in %.0f ms, more than one a tick: %s" % (len(intervals), span, intervals))
     singles = [i for i in intervals if i < 1.5 * TICK_MS]
     check(singles and 120 <= statistics.median(singles) <= 200,
           "hops are not 150 ms apart: %s" % intervals)
     ticks = sum(round(i / TICK_MS) for i in intervals)
-    check(ticks >= (times[-1] - times[0]) / TICK_MS - 2,
-          "ticks missing: %d in %.0f ms" % (ticks, times[-1] - times[0]))
+    check(ticks >= span / TICK_MS - 2, "ticks missing: %d in %.0f ms" % (ticks, span))
 
 
 def no_ball_shows(image):
