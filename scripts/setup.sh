@@ -27,6 +27,11 @@ release_packages=(
 # In addition, to test the Windows exe and its packages: Wine (8 on Debian 12, 10 on 13).
 wine_packages=(wine wine64)
 
+# To build the game for the browser (the web preset) and serve it (./run --web): Emscripten
+# (3.1.6 on Debian 12, 3.1.69 on 13), whose JavaScript optimizer needs Debian's acorn, and
+# Python for the local server.
+web_packages=(cmake ninja-build emscripten node-acorn python3)
+
 # Installs those of the given packages that are not installed yet. One list serves Debian 12
 # and 13; a package that a release names otherwise is one entry, "name|other-name": it counts
 # as installed under either name, and the first name this release's apt knows is installed.
