@@ -1,14 +1,21 @@
 // Reads the game's window from outside, as Windows automation tools do: finds it by its title,
 // prints its client area, DPI and child controls (class, text, place, enabled, visible,
 // checked, focused), walks its IAccessible, reads and answers the cheat's boxes, and posts
-// WM_CLOSE. Prints one JSON object; exit status 2 when the window is not there.
+// WM_CLOSE; reads the controls' fonts inside the game (fonthook.cpp) and draws the design's
+// captions to hold the window's pixels against. Prints one JSON object; exit status 2 when the
+// window is not there.
 #include "design.h"
+#include "fonthook.h"
 #include "fonts.h"
 
 #include <windows.h>
 
 #include <oleacc.h>
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -331,6 +338,178 @@ int fits(HWND window)
     return 0;
 }
 
+// The ink of a caption as the design's font draws it at a DPI, black on white with room all
+// round: the size of the box round its ink and the bands of rows its lines make. The font is
+// the game's for its face and weight, with the height that the design's points need at that
+// DPI worked out here, so that the window's own pixels can be held against it.
+struct Ink {
+    int width = 0;
+    int height = 0;
+    int bands = 0;
+};
+
+Ink inkOf(const kuzmerka::design::Control& control, UINT dpi)
+{
+    const auto& design = control.font != nullptr ? *control.font : kuzmerka::design::windowDefault;
+    LOGFONTW logical{};
+    HFONT model = kuzmerka::win32::makeFont(design, USER_DEFAULT_SCREEN_DPI);
+    GetObjectW(model, sizeof logical, &logical);
+    DeleteObject(model);
+    logical.lfHeight
+        = -static_cast<LONG>(std::lround(design.points * dpi / kuzmerka::design::pointsPerInch));
+    HFONT font = CreateFontIndirectW(&logical);
+
+    const bool label = control.kind == kuzmerka::design::Kind::Label;
+    const int length = MultiByteToWideChar(
+        CP_UTF8, 0, control.caption.data(), static_cast<int>(control.caption.size()), nullptr, 0);
+    std::wstring text(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, control.caption.data(),
+        static_cast<int>(control.caption.size()), text.data(), length);
+    // A label wraps its caption at its width, as the game draws it; a button keeps one line.
+    const UINT format = DT_NOPREFIX | (label ? DT_WORDBREAK : DT_SINGLELINE);
+    const int room = -logical.lfHeight;
+
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    RECT bounds{0, 0, label ? MulDiv(control.rect.width, static_cast<int>(dpi), 1440) : 0, 0};
+    DrawTextW(dc, text.c_str(), length, &bounds, format | DT_CALCRECT);
+    const int width = bounds.right + 2 * room;
+    const int height = bounds.bottom + 2 * room;
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof info.bmiHeader, width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP canvas = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ oldBitmap = SelectObject(dc, canvas);
+    RECT all{0, 0, width, height};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SetTextColor(dc, RGB(0, 0, 0));
+    SetBkMode(dc, TRANSPARENT);
+    OffsetRect(&bounds, room, room);
+    DrawTextW(dc, text.c_str(), length, &bounds, format);
+    GdiFlush();
+
+    // Ink is a pixel nearer the text's colour than the background's, as the test reads the
+    // window's pixels.
+    const auto* pixels = static_cast<const std::uint32_t*>(bits);
+    const auto inked = [&](int x, int y) {
+        const std::uint32_t pixel = pixels[static_cast<std::size_t>(y) * width + x];
+        const std::uint32_t darkest
+            = std::min({pixel & 0xffU, (pixel >> 8) & 0xffU, (pixel >> 16) & 0xffU});
+        return darkest < 128U;
+    };
+    int left = width;
+    int right = -1;
+    int top = height;
+    int bottom = -1;
+    Ink ink;
+    bool previousRow = false;
+    for (int y = 0; y < height; ++y) {
+        bool row = false;
+        for (int x = 0; x < width; ++x) {
+            if (inked(x, y)) {
+                row = true;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+        if (row) {
+            top = std::min(top, y);
+            bottom = y;
+            ink.bands += previousRow ? 0 : 1;
+        }
+        previousRow = row;
+    }
+    if (right >= 0)
+        ink = {right - left + 1, bottom - top + 1, ink.bands};
+
+    SelectObject(dc, oldBitmap);
+    DeleteObject(canvas);
+    SelectObject(dc, oldFont);
+    DeleteObject(font);
+    DeleteDC(dc);
+    return ink;
+}
+
+int captionInks(UINT dpi)
+{
+    std::string out = "{\"dpi\": " + std::to_string(dpi) + ", \"inks\": {";
+    bool first = true;
+    for (const auto& control : kuzmerka::design::controls()) {
+        if (control.caption.empty())
+            continue;
+        const Ink ink = inkOf(control, dpi);
+        char entry[128];
+        std::snprintf(entry, sizeof entry, R"("%.*s": [%d, %d, %d])",
+            static_cast<int>(control.name.size()), control.name.data(), ink.width, ink.height,
+            ink.bands);
+        out += std::string(first ? "" : ", ") + entry;
+        first = false;
+    }
+    std::printf("%s}}\n", out.c_str());
+    return 0;
+}
+
+// The fonts of the game's child controls as the controls themselves give them, read inside the
+// game's process by the hook library beside the probe (fonthook.cpp), which sends them here.
+std::string fontsAnswer;
+
+LRESULT CALLBACK onFontsAnswer(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_COPYDATA) {
+        const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        fontsAnswer.assign(static_cast<const char*>(data->lpData), data->cbData);
+        return TRUE;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+int controlFonts(HWND window)
+{
+    using namespace kuzmerka::probe;
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring library = self;
+    library = library.substr(0, library.find_last_of(L"\\/") + 1) + fontHookLibrary;
+    HMODULE module = LoadLibraryW(library.c_str());
+    const auto hook = module != nullptr
+        ? std::bit_cast<HOOKPROC>(GetProcAddress(module, fontHookProcedure))
+        : nullptr;
+    if (hook == nullptr) {
+        std::printf("{\"error\": \"no hook in %s\"}\n", utf8(library).c_str());
+        return 3;
+    }
+    WNDCLASSW answerClass{};
+    answerClass.lpfnWndProc = onFontsAnswer;
+    answerClass.hInstance = GetModuleHandleW(nullptr);
+    answerClass.lpszClassName = fontsAnswerClass;
+    RegisterClassW(&answerClass);
+    const HWND answer = CreateWindowExW(0, fontsAnswerClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+        nullptr, answerClass.hInstance, nullptr);
+    HHOOK installed
+        = SetWindowsHookExW(WH_GETMESSAGE, hook, module, GetWindowThreadProcessId(window, nullptr));
+    if (answer == nullptr || installed == nullptr) {
+        std::printf("{\"error\": \"the hook could not be set: error %lu\"}\n", GetLastError());
+        return 3;
+    }
+    PostMessageW(window, RegisterWindowMessageW(fontsRequest), 0, 0);
+    constexpr DWORD waitMs = 10000;
+    const DWORD start = GetTickCount();
+    MSG message;
+    while (fontsAnswer.empty() && GetTickCount() - start < waitMs) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&message);
+    }
+    UnhookWindowsHookEx(installed);
+    DestroyWindow(answer);
+    if (fontsAnswer.empty()) {
+        std::printf("{\"error\": \"the game's process gave no fonts within 10 s\"}\n");
+        return 3;
+    }
+    std::printf("{\"fonts\": %s}\n", fontsAnswer.c_str());
+    return 0;
+}
+
 // The times (ms from the start) at which a control's text changed while watched.
 int watch(HWND window, int id, int milliseconds)
 {
@@ -486,6 +665,17 @@ int wmain(int argc, wchar_t** argv)
     }
     if (command == L"fits")
         return fits(window);
+    if (command == L"inks" && argc > 2)
+        return captionInks(static_cast<UINT>(_wtoi(argv[2])));
+    if (command == L"fonts")
+        return controlFonts(window);
+    if (command == L"redraw") {
+        // Returns once the game has painted its window and every control anew.
+        RedrawWindow(
+            window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        std::printf("{\"redrawn\": true}\n");
+        return 0;
+    }
     if (command == L"watch" && argc > 3)
         return watch(window, _wtoi(argv[2]), _wtoi(argv[3]));
     if (command == L"close") {
