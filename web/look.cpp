@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 namespace kuzmerka::web {
@@ -30,15 +31,29 @@ constexpr std::array systemColours{
 struct FontStack {
     std::string_view family;
     std::string_view stack;
+    // The faces' ascent and descent in units of the em, which metric-compatible faces share.
+    int ascent;
+    int descent;
 };
+
+constexpr int unitsPerEm = 2048;
 
 // Liberation and the Chrome OS core fonts (Tinos, Arimo) have the metrics of the Windows faces;
 // the generic family comes last.
 constexpr std::array fontStacks{
-    FontStack{"Times New Roman", R"("Times New Roman", "Liberation Serif", Tinos, serif)"},
+    FontStack{
+        "Times New Roman", R"("Times New Roman", "Liberation Serif", Tinos, serif)", 1825, 443},
     FontStack{"MS Sans Serif",
-        R"("MS Sans Serif", "Microsoft Sans Serif", Arial, "Liberation Sans", Arimo, sans-serif)"},
+        R"("MS Sans Serif", "Microsoft Sans Serif", Arial, "Liberation Sans", Arimo, sans-serif)",
+        1854, 434},
 };
+
+const FontStack* stackOf(std::string_view family)
+{
+    const auto it = std::find_if(fontStacks.begin(), fontStacks.end(),
+        [family](const FontStack& stack) { return stack.family == family; });
+    return it == fontStacks.end() ? nullptr : &*it;
+}
 
 } // namespace
 
@@ -64,17 +79,58 @@ std::string cssColour(Colour colour)
 
 std::string cssFontFamily(std::string_view family)
 {
-    const auto it = std::find_if(fontStacks.begin(), fontStacks.end(),
-        [family](const FontStack& stack) { return stack.family == family; });
-    if (it != fontStacks.end())
-        return std::string(it->stack);
+    if (const FontStack* stack = stackOf(family))
+        return std::string(stack->stack);
     return "\"" + std::string(family) + "\", sans-serif";
 }
 
+namespace {
+
+// A desktop window sets lines as FreeType measures a face: the ascent and the descent each
+// rounded up to whole pixels, and no line gap. A browser rounds them to the nearest pixel and
+// centres them in the line's height, with the half of an odd pixel above.
+struct Lines {
+    int height = 0;   // from one line's top to the next's
+    int baseline = 0; // from the line's top, on the desktop
+    int browserBaseline = 0;
+};
+
+std::optional<Lines> linesOf(const design::Font& font)
+{
+    const FontStack* stack = stackOf(font.family);
+    if (stack == nullptr)
+        return std::nullopt;
+    const int size = font.pixelSize();
+    const auto roundedUp
+        = [size](int units) { return (size * units + unitsPerEm - 1) / unitsPerEm; };
+    const auto rounded
+        = [size](int units) { return (2 * size * units + unitsPerEm) / (2 * unitsPerEm); };
+    Lines lines;
+    lines.height = roundedUp(stack->ascent) + roundedUp(stack->descent);
+    lines.baseline = roundedUp(stack->ascent);
+    const int browserAscent = rounded(stack->ascent);
+    lines.browserBaseline
+        = browserAscent + (lines.height - browserAscent - rounded(stack->descent)) / 2;
+    return lines;
+}
+
+} // namespace
+
 std::string cssFont(const design::Font& font)
 {
-    return std::string(font.bold ? "bold " : "") + std::to_string(font.pixelSize()) + "px "
-        + cssFontFamily(font.family);
+    std::string css
+        = std::string(font.bold ? "bold " : "") + std::to_string(font.pixelSize()) + "px";
+    // The desktop's line height: with a browser's "normal", which adds the line gap, wrapped
+    // text would stand a pixel apart from where the desktop window has it.
+    if (const auto lines = linesOf(font))
+        css += "/" + std::to_string(lines->height) + "px";
+    return css + " " + cssFontFamily(font.family);
+}
+
+int textDrop(const design::Font& font)
+{
+    const auto lines = linesOf(font);
+    return lines ? std::max(0, lines->baseline - lines->browserBaseline) : 0;
 }
 
 Look lookOf(const Form1Controls& c, const design::Control& control)

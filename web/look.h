@@ -22,8 +22,12 @@ std::string cssColour(Colour colour);
 // so that a caption takes the width it was designed for with no font downloaded.
 std::string cssFontFamily(std::string_view family);
 
-// The whole CSS `font` of a design font: weight, size in CSS pixels and family.
+// The whole CSS `font` of a design font: weight, size in CSS pixels, line height and family.
 std::string cssFont(const design::Font& font);
+
+// How many CSS pixels lower than a browser's the desktop window sets the first line of text
+// in that font (padding-top), so that the baselines meet.
+int textDrop(const design::Font& font);
 
 // What the page shows of a control for the game's values: what the page generator writes and
 // what the binding compares with what it wrote last, to write only what changed.

@@ -146,8 +146,11 @@ private:
             // A label without a caption is a patch over the picture: nothing to read.
             const bool patch = control.caption.empty();
             std::string style = geometry(control) + ";color:" + web::cssColour(control.foreColour);
-            if (control.font != nullptr)
+            if (control.font != nullptr) {
                 style += ";font:" + web::cssFont(*control.font);
+                if (const int drop = web::textDrop(*control.font); drop > 0)
+                    style += ";padding-top:" + std::to_string(drop) + "px";
+            }
             if (control.alignment == design::Alignment::Centre)
                 style += ";text-align:center";
             return "<div id=\"" + id + "\" class=\"label\""
