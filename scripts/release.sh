@@ -37,7 +37,7 @@ if [ -e "$out" ] && [ -n "$(ls -A -- "$out")" ]; then
 fi
 
 source "$root/scripts/setup.sh"
-ensure_packages "${build_packages[@]}" "${release_packages[@]}"
+ensure_packages "${build_packages[@]}" "${release_packages[@]}" "${web_packages[@]}"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kuzmerka-release.XXXXXX")
 trap 'rm -rf -- "$work"' EXIT
@@ -76,6 +76,9 @@ cmake --build --preset release
 echo "== The Windows zip and installer"
 cmake --preset windows -DBUILD_TESTING=OFF >/dev/null
 cmake --build --preset windows
+echo "== The web site's zip"
+cmake --preset web -DBUILD_TESTING=OFF >/dev/null
+cmake --build --preset web --target web_zip
 
 # The version is project(VERSION) in CMakeLists.txt, as the build saw it.
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/release/CMakeCache.txt)
@@ -84,6 +87,7 @@ packages=(
     "build/release/kuzmerka_${version}_$(dpkg --print-architecture).deb"
     "build/windows/kuzmerka-${version}-win64.zip"
     "build/windows/kuzmerka-${version}-win64-setup.exe"
+    "build/web/kuzmerka-${version}-web.zip"
 )
 for package in "${packages[@]}"; do
     [ -f "$package" ] || fail "the build made no ${package#build/}"
@@ -98,7 +102,7 @@ names=("${packages[@]##*/}")
 # What a rebuild needs to match: the same source and date, on the same release of Debian with
 # the same versions of these.
 tools=()
-for entry in "${build_packages[@]}" "${release_packages[@]}"; do
+for entry in "${build_packages[@]}" "${release_packages[@]}" "${web_packages[@]}"; do
     for name in ${entry//|/ }; do
         installed_as_any "$name" && { tools+=("$name"); break; }
     done
@@ -108,6 +112,7 @@ done
     echo "SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH"
     echo "Debian $(cat /etc/debian_version), $(dpkg --print-architecture)"
     g++ --version | head -n 1
+    em++ --version | head -n 1
     dpkg-query -W -f='${Package} ${Version}\n' "${tools[@]}"
 } >"$out/BUILDINFO"
 
