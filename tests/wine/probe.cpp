@@ -590,6 +590,138 @@ int resources(const std::wstring& path)
     return 0;
 }
 
+// Messages another program can send or post to the game, as a test forges them: WM_COMMAND
+// with BN_CLICKED from a control (to the window), BM_CLICK and BM_SETCHECK (to the control),
+// WM_TIMER with a timer id (to the window).
+struct Forged {
+    HWND target = nullptr;
+    UINT message = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+};
+
+bool forgedMessage(HWND window, const std::wstring& name, int id, int value, Forged& forged)
+{
+    const HWND control = GetDlgItem(window, id);
+    if (name == L"WM_COMMAND" && control != nullptr)
+        forged
+            = {window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(control)};
+    else if (name == L"BM_CLICK" && control != nullptr)
+        forged = {control, BM_CLICK, 0, 0};
+    else if (name == L"BM_SETCHECK" && control != nullptr)
+        forged = {control, BM_SETCHECK, static_cast<WPARAM>(value), 0};
+    else if (name == L"WM_TIMER")
+        forged = {window, WM_TIMER, static_cast<WPARAM>(id), 0};
+    else
+        return false;
+    return true;
+}
+
+// Waits until the game has taken every message posted to it so far. Its thread takes posted
+// messages in order, so a change posted after them, which the game's window answers when asked,
+// tells when they have been handled: the length limit of the first text box, which is read-only
+// and filled by the game alone (WM_SETTEXT knows no limit), set back as it was afterwards.
+bool postedHandled(HWND window)
+{
+    constexpr DWORD waitMs = 10000;
+    HWND box = nullptr;
+    for (HWND child : childWindows(window)) {
+        if (box == nullptr && _wcsicmp(className(child).c_str(), L"Edit") == 0)
+            box = child;
+    }
+    const auto limit = [box] {
+        DWORD_PTR chars = 0;
+        SendMessageTimeoutW(box, EM_GETLIMITTEXT, 0, 0, SMTO_ABORTIFHUNG, 2000, &chars);
+        return chars;
+    };
+    if (box == nullptr)
+        return false;
+    const DWORD_PTR before = limit();
+    const DWORD_PTR marker = before == 1000 ? 1001 : 1000;
+    PostMessageW(box, EM_SETLIMITTEXT, marker, 0);
+    const DWORD start = GetTickCount();
+    while (limit() != marker) {
+        if (GetTickCount() - start > waitMs)
+            return false;
+        Sleep(5);
+    }
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(box, EM_SETLIMITTEXT, before, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
+    return true;
+}
+
+// Sends or posts one forged message and returns once the game has handled it and painted
+// what it changed, so that the caller may read and grab the window at once.
+int forge(HWND window, const std::wstring& how, const std::wstring& name, int id, int value)
+{
+    Forged forged;
+    if (!forgedMessage(window, name, id, value, forged)) {
+        std::printf(
+            "{\"error\": \"no message %s to or from control %d\"}\n", utf8(name).c_str(), id);
+        return 3;
+    }
+    if (how == L"send") {
+        DWORD_PTR result = 0;
+        if (SendMessageTimeoutW(forged.target, forged.message, forged.wParam, forged.lParam,
+                SMTO_ABORTIFHUNG, 10000, &result)
+            == 0) {
+            std::printf("{\"error\": \"%s was not answered within 10 s\"}\n", utf8(name).c_str());
+            return 3;
+        }
+    } else if (how != L"post"
+        || !PostMessageW(forged.target, forged.message, forged.wParam, forged.lParam)) {
+        std::printf("{\"error\": \"%s could not be posted\"}\n", utf8(name).c_str());
+        return 3;
+    } else if (!postedHandled(window)) {
+        std::printf("{\"error\": \"the game took no posted message within 10 s\"}\n");
+        return 3;
+    }
+    RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    std::printf("{\"%s\": %s}\n", how == L"send" ? "sent" : "posted", quoted(name).c_str());
+    return 0;
+}
+
+// Plays whole turns by BM_CLICKs sent to the controls with these ids, each picking the ball's
+// column as the hidden Text2 holds it; fails naming the step that did not do its part.
+int play(HWND window, int turns, const std::vector<int>& ids)
+{
+    // ids: Start, Stop, Vyhodnoť, Text2, then the seven option buttons.
+    constexpr std::size_t optionsAt = 4;
+    constexpr DWORD waitMs = 10000;
+    const auto control = [&](std::size_t at) { return GetDlgItem(window, ids.at(at)); };
+    const auto click = [&](HWND button) {
+        DWORD_PTR ignored = 0;
+        return SendMessageTimeoutW(button, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 10000, &ignored) != 0;
+    };
+    const auto fail = [](int turn, const char* what) {
+        std::printf("{\"error\": \"turn %d: %s\"}\n", turn, what);
+        return 3;
+    };
+    for (int turn = 1; turn <= turns; ++turn) {
+        if (!click(control(0)) || IsWindowEnabled(control(1)) == FALSE)
+            return fail(turn, "Start did not enable Stop");
+        // Text2 follows the ball from the first tick of the game on.
+        const DWORD start = GetTickCount();
+        while (windowText(control(3)).empty()) {
+            if (GetTickCount() - start > waitMs)
+                return fail(turn, "no tick came within 10 s");
+            Sleep(5);
+        }
+        if (!click(control(1)) || IsWindowEnabled(control(optionsAt)) == FALSE)
+            return fail(turn, "Stop did not enable the options");
+        const int column = _wtoi(windowText(control(3)).c_str());
+        if (column < 0 || column >= kuzmerka::columnCount)
+            return fail(turn, "Text2 holds no column");
+        if (!click(control(optionsAt + static_cast<std::size_t>(column)))
+            || IsWindowEnabled(control(2)) == FALSE)
+            return fail(turn, "the pick did not enable Vyhodnot");
+        if (!click(control(2)) || IsWindowEnabled(control(2)) != FALSE)
+            return fail(turn, "Vyhodnot did not evaluate");
+    }
+    std::printf("{\"played\": %d}\n", turns);
+    return 0;
+}
+
 // What a screen reader hears without asking: the game's live-region and name changes, with
 // the name of the object each is about, for a while.
 std::string heard;
@@ -710,6 +842,25 @@ int wmain(int argc, wchar_t** argv)
         PostMessageW(control, BM_CLICK, 0, 0);
         std::printf("{\"posted\": \"BM_CLICK\"}\n");
         return 0;
+    }
+    if (command == L"settle") {
+        // What the game has yet to paint, painted now, so that a grab shows all it did.
+        RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+        std::printf("{\"settled\": true}\n");
+        return 0;
+    }
+    if (command == L"forge" && argc > 4)
+        return forge(window, argv[2], argv[3], _wtoi(argv[4]), argc > 5 ? _wtoi(argv[5]) : 0);
+    if (command == L"play" && argc > 2) {
+        std::vector<int> ids;
+        for (int at = 3; at < argc; ++at)
+            ids.push_back(_wtoi(argv[at]));
+        if (ids.size() != 4 + kuzmerka::columnCount) {
+            std::printf("{\"error\": \"play needs the ids of Start, Stop, Vyhodnot, Text2 and "
+                        "the seven options\"}\n");
+            return 1;
+        }
+        return play(window, _wtoi(argv[2]), ids);
     }
     std::printf("{\"error\": \"unknown command\"}\n");
     return 1;
