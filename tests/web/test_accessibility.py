@@ -1,0 +1,159 @@
+"""The page as a screen reader meets it, in Chromium's own accessibility tree (CDP): the
+buttons by their names (the "?" by its spoken name), the seven radios "Pozice 1" to
+"Pozice 7", the position boxes by their names once shown, the result and the score in a
+polite live region after Vyhodnoť and a cheat's effect after a code; behind an open box only
+the box is in the tree. Then an axe-core audit of the page ready, hopping, evaluated and with
+either box open: no violation of impact serious or critical."""
+
+import os
+import time
+
+import browser
+from browser import check
+
+FAILING_IMPACTS = ("serious", "critical")
+
+
+def ax_nodes(session):
+    nodes = session.cdp("Accessibility.getFullAXTree")["nodes"]
+    return [node for node in nodes if not node.get("ignored")]
+
+
+def value(node, key):
+    return (node.get(key) or {}).get("value")
+
+
+def named(session, role):
+    return sorted(value(node, "name") or "" for node in ax_nodes(session)
+                  if value(node, "role") == role)
+
+
+def live_regions(session):
+    """Every live region's politeness and its text, the text of its descendants joined."""
+    nodes = session.cdp("Accessibility.getFullAXTree")["nodes"]
+    by_id = {node["nodeId"]: node for node in nodes}
+
+    def text(node):
+        own = value(node, "name") if value(node, "role") in ("StaticText", "text") else ""
+        return " ".join(filter(None, [own] + [text(by_id[c]) for c in node.get("childIds", [])
+                                              if c in by_id]))
+
+    regions = []
+    for node in nodes:
+        if node.get("ignored"):
+            continue
+        live = {p["name"]: (p.get("value") or {}).get("value")
+                for p in node.get("properties", [])}
+        if value(node, "role") == "status" or live.get("live") in ("polite", "assertive"):
+            regions.append((value(node, "role"), live.get("live"), " ".join(text(node).split())))
+    return regions
+
+
+def check_tree(session, design):
+    commands = sorted(c["spokenName"] or c["caption"] for c in design.of_kind("CommandButton"))
+    found = named(session, "button")
+    session.expect(found == commands, "the tree's buttons are %s, not %s" % (found, commands))
+    radios = sorted("Pozice %d" % n for n in range(1, design.columns + 1))
+    found = named(session, "radio")
+    session.expect(found == radios, "the tree's radios are %s, not %s" % (found, radios))
+    groups = [n for n in ax_nodes(session) if value(n, "role") == "radio"
+              and any(p["name"] == "disabled" and (p.get("value") or {}).get("value")
+                      for p in n.get("properties", []))]
+    session.expect(len(groups) == design.columns, "%d radios are disabled in the tree at start,"
+                   " not all %d" % (len(groups), design.columns))
+
+
+def check_live_result(session, right):
+    word = "SPRÁVNĚ" if right else "ŠPATNĚ"
+    regions = session.wait("a polite live region (role status) to tell %s" % word,
+                           lambda: [r for r in live_regions(session)
+                                    if r[0] == "status" and r[1] == "polite" and word in r[2]])
+    score = session.score()
+    session.expect("Body: %s" % score in regions[0][2], "the live region says %r, without the "
+                   "score 'Body: %s'" % (regions[0][2], score))
+
+
+def check_inert(session, box, buttons):
+    found = named(session, "button")
+    session.expect(found == sorted(buttons), "with %s open the tree's buttons are %s, only %s "
+                   "expected: the rest of the page must be inert" % (box, found, sorted(buttons)))
+    session.expect(named(session, "radio") == [], "with %s open the radios are in the tree" % box)
+
+
+def audit(session, axe_source, state, results):
+    session.js(axe_source + "\n;window.axe = window.axe || axe;")
+    violations = session.js_async("""
+        const done = arguments[arguments.length - 1];
+        axe.run(document, {resultTypes: ['violations']})
+           .then(r => done(r.violations.map(v => ({id: v.id, impact: v.impact, help: v.help,
+                 nodes: v.nodes.map(n => n.target.join(' ')).slice(0, 5)}))))
+           .catch(e => done([{id: 'axe failed', impact: 'critical', help: String(e), nodes: []}]));
+        """)
+    results.append((state, violations))
+    print("axe, %s: %s" % (state, "; ".join("%s (%s) on %s" % (v["id"], v["impact"],
+                                                                 ", ".join(v["nodes"]))
+                                           for v in violations) or "no violations"))
+    bad = [v for v in violations if v["impact"] in FAILING_IMPACTS]
+    session.expect(not bad, "axe-core finds, %s: %s" % (state, "; ".join(
+        "%s (%s): %s on %s" % (v["id"], v["impact"], v["help"], ", ".join(v["nodes"]))
+        for v in bad)))
+
+
+def test(context):
+    design = context.design
+    with context.session() as session:
+        check_tree(session, design)
+        session.answer_cheat(browser.CHEAT_CODES["position boxes"])
+        session.wait("the cheat's effect in the live region",
+                     lambda: [r for r in live_regions(session)
+                              if "Ukázána pozice kuličky" in r[2]])
+        boxes = sorted(c["spokenName"] for c in design.of_kind("TextBox"))
+        found = named(session, "textbox")
+        session.expect(found == boxes, "after 381 the tree's text boxes are %s, not %s"
+                       % (found, boxes))
+        session.turn(browser.right, 0)
+        check_live_result(session, True)
+        session.turn(browser.wrong, 1)
+        check_live_result(session, False)
+
+        session.click("Command5")
+        session.wait("the input box to open", lambda: "inputBox" in session.open_dialogs())
+        check_inert(session, "the input box", ["OK", "Zrušit"])
+        prompt = [value(n, "name") for n in ax_nodes(session) if value(n, "role") == "textbox"]
+        session.expect(len(prompt) == 1 and browser.CONTACT_ADDRESS in (prompt[0] or ""),
+                       "the input box's field is named %s, not by its prompt" % prompt)
+        session.keys(browser.Keys.ESCAPE)
+        session.wait("the error box to open", lambda: "errorBox" in session.open_dialogs())
+        check_inert(session, "the error box", ["OK"])
+        dialogs = [(value(n, "role"), value(n, "name")) for n in ax_nodes(session)
+                   if value(n, "role") in ("dialog", "alertdialog")]
+        session.expect(any(name and "Cheat!" in name for _, name in dialogs),
+                       "the error box is not a dialog named Cheat! in the tree: %s" % dialogs)
+        session.close_error_box()
+
+    check(context.axe and os.path.isfile(context.axe),
+          "no axe-core at %r: the set-up installs it (npm ci in tests/web)" % context.axe)
+    with open(context.axe, encoding="utf-8") as script:
+        axe_source = script.read()
+    results = []
+    with context.session() as session:
+        audit(session, axe_source, "ready", results)
+        session.start()
+        time.sleep(2 * browser.TICK)
+        audit(session, axe_source, "hopping", results)
+        column = session.stop()
+        session.pick(column)
+        session.evaluate()
+        session.check_result(column, column, 0)
+        audit(session, axe_source, "evaluated", results)
+        session.click("Command5")
+        session.wait("the input box to open", lambda: "inputBox" in session.open_dialogs())
+        audit(session, axe_source, "input box open", results)
+        session.keys(browser.Keys.ESCAPE)
+        session.wait("the error box to open", lambda: "errorBox" in session.open_dialogs())
+        audit(session, axe_source, "error box open", results)
+        session.close_error_box()
+
+
+if __name__ == "__main__":
+    browser.main(test)

@@ -1,0 +1,49 @@
+"""A phone's screen: a 360 x 640 CSS px viewport at twice the density, with touch. The whole
+form shows inside the viewport with nothing to scroll, scaled down as a whole (its data-scale),
+every control at its design rectangle at that scale, and a whole turn and a cheat are played
+by taps of a finger."""
+
+import browser
+
+
+def test(context):
+    design = context.design
+    width, height = browser.PHONE
+    with context.session(viewport=browser.PHONE, touch=True) as session:
+        touch = session.js("return navigator.maxTouchPoints")
+        session.expect(touch and touch > 0, "the page sees no touch screen")
+        viewport = session.js("return [innerWidth, innerHeight]")
+        session.expect(viewport == [width, height], "the viewport is %s, not %s"
+                       % (viewport, [width, height]))
+        scale = float(session.js("return document.getElementById('Form1').dataset.scale"))
+        fits = min(width / design.form_size[0], height / design.form_size[1])
+        session.expect(0.9 * fits <= scale <= fits + 1e-6, "the form is scaled by %g; %g fits "
+                       "the viewport" % (scale, fits))
+        box = session.js("const r = document.getElementById('Form1').getBoundingClientRect();"
+                         "return [r.left, r.top, r.right, r.bottom]")
+        session.expect(box[0] >= -0.5 and box[1] >= -0.5 and box[2] <= width + 0.5
+                       and box[3] <= height + 0.5,
+                       "the form's box %s is not inside the %d x %d viewport" % (box, width,
+                                                                                 height))
+        scroll = session.js("return [document.documentElement.scrollWidth,"
+                            " document.documentElement.scrollHeight]")
+        session.expect(scroll[0] <= width and scroll[1] <= height,
+                       "the page scrolls: it is %s px, the viewport %s" % (scroll, viewport))
+        for control in design.controls:
+            if session.shown(control["id"]) and control["id"] != "Image1":
+                session.check_box(control["id"], tolerance=1.0)
+
+        score = session.turn(browser.right, 0, by=session.tap)
+        score = session.turn(browser.wrong, score, by=session.tap)
+        session.tap("Command5")
+        session.wait("the input box to open", lambda: "inputBox" in session.open_dialogs())
+        session.keys(browser.CHEAT_CODES["whole picture"])
+        session.tap("inputOk")
+        session.wait("the whole picture to show after a tapped cheat",
+                     lambda: abs(session.box("Image1")[2] - 340) < 1)
+        session.tap("Command3")
+        session.wait("a tap on Konec to end the game", session.ended)
+
+
+if __name__ == "__main__":
+    browser.main(test)
