@@ -8,6 +8,7 @@
 #include "spoken.h"
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -54,39 +55,60 @@ std::string elementId(const design::Control& control)
     return id;
 }
 
+// "key": value, for a value already written as JSON.
+std::string field(std::string_view key, const std::string& value)
+{
+    return quoted(key) + ": " + value;
+}
+
+std::string number(long long value)
+{
+    return std::to_string(value);
+}
+
+std::string object(std::initializer_list<std::string> fields, std::string_view separator = ", ")
+{
+    std::string result = "{";
+    for (const auto& f : fields)
+        result += (result.size() > 1 ? std::string(separator) : "") + f;
+    return result + "}";
+}
+
+std::string controlJson(const design::Control& control)
+{
+    const auto spoken = design::spokenFor(control);
+    const auto& r = control.rect;
+    return object({field("id", quoted(elementId(control))), field("name", quoted(control.name)),
+        field("index", number(control.index)), field("kind", quoted(kindName(control.kind))),
+        field("rect",
+            "[" + number(r.left) + ", " + number(r.top) + ", " + number(r.width) + ", "
+                + number(r.height) + "]"),
+        field("caption", quoted(control.caption)), field("foreColour", number(control.foreColour)),
+        field("spokenName", quoted(spoken ? spoken->name : ""))});
+}
+
 } // namespace
 
 int main()
 {
-    std::string out = "{\"form\": {\"caption\": " + quoted(design::form1.caption)
-        + ", \"width\": " + std::to_string(design::form1.clientWidth)
-        + ", \"height\": " + std::to_string(design::form1.clientHeight)
-        + "},\n \"twipsPerPixel\": " + std::to_string(design::twipsPerPixel)
-        + ",\n \"columns\": " + std::to_string(columnCount)
-        + ",\n \"pictureWidth\": " + std::to_string(static_cast<int>(pictureWidth))
-        + ",\n \"maxScore\": " + std::to_string(maxScore) + ",\n \"controls\": [\n";
-    bool first = true;
-    for (const auto& control : design::controls()) {
-        const auto spoken = design::spokenFor(control);
-        out += first ? "  " : ",\n  ";
-        first = false;
-        out += "{\"id\": " + quoted(elementId(control)) + ", \"name\": " + quoted(control.name)
-            + ", \"index\": " + std::to_string(control.index)
-            + ", \"kind\": " + quoted(kindName(control.kind))
-            + ", \"rect\": [" + std::to_string(control.rect.left) + ", "
-            + std::to_string(control.rect.top) + ", " + std::to_string(control.rect.width) + ", "
-            + std::to_string(control.rect.height) + "]"
-            + ", \"caption\": " + quoted(control.caption)
-            + ", \"foreColour\": " + std::to_string(control.foreColour)
-            + ", \"spokenName\": " + quoted(spoken ? spoken->name : "") + "}";
-    }
-    out += "\n ],\n \"tabStops\": [";
-    first = true;
-    for (const auto* control : design::tabStops()) {
-        out += (first ? "" : ", ") + quoted(elementId(*control));
-        first = false;
-    }
-    out += "]}\n";
-    std::fputs(out.c_str(), stdout);
+    std::string controls = "[\n  ";
+    for (const auto& control : design::controls())
+        controls += (controls.size() > 4 ? ",\n  " : "") + controlJson(control);
+    std::string stops = "[";
+    for (const auto* control : design::tabStops())
+        stops += (stops.size() > 1 ? ", " : "") + quoted(elementId(*control));
+
+    const std::string out
+        = object({field("form",
+                      object({field("caption", quoted(design::form1.caption)),
+                          field("width", number(design::form1.clientWidth)),
+                          field("height", number(design::form1.clientHeight))})),
+                     field("twipsPerPixel", number(design::twipsPerPixel)),
+                     field("columns", number(columnCount)),
+                     field("pictureWidth", number(static_cast<long long>(pictureWidth))),
+                     field("maxScore", number(maxScore)), field("controls", controls + "\n ]"),
+                     field("tabStops", stops + "]")},
+            ",\n ");
+    std::fputs((out + "\n").c_str(), stdout);
     return 0;
 }
