@@ -32,6 +32,32 @@ wine_packages=(wine wine64)
 # Python for the local server.
 web_packages=(cmake ninja-build emscripten node-acorn python3)
 
+# In addition, to test it in a browser: Debian's headless Chromium, its WebDriver and Selenium
+# for Python; and npm for axe-core (ensure_axe), Debian's only where no npm is installed: a
+# Node.js from elsewhere brings its own, which Debian's would conflict with.
+browser_packages=(chromium-headless-shell chromium-driver python3-selenium)
+command -v npm >/dev/null || browser_packages+=(npm)
+
+# axe-core, the browser tests' accessibility audit, from the npm registry into
+# tests/web/node_modules at the version tests/web/package-lock.json pins; `npm ci` with this
+# machine's npm configuration, only when that version is not there yet.
+ensure_axe() {
+    local folder pinned installed
+    folder="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tests/web"
+    pinned=$(json_value "$folder/package-lock.json" packages node_modules/axe-core version)
+    installed=$(json_value "$folder/node_modules/axe-core/package.json" version 2>/dev/null || true)
+    [ -n "$pinned" ] && [ "$installed" = "$pinned" ] && return 0
+    echo "Installing axe-core $pinned (npm ci in tests/web)"
+    (cd "$folder" && npm ci --no-audit --no-fund)
+}
+
+# The value at a path of keys in a JSON file.
+json_value() {
+    python3 -c 'import functools, json, sys
+print(functools.reduce(lambda entry, key: entry[key], sys.argv[2:],
+                       json.load(open(sys.argv[1], encoding="utf-8"))))' "$@"
+}
+
 # Installs those of the given packages that are not installed yet. One list serves Debian 12
 # and 13; a package that a release names otherwise is one entry, "name|other-name": it counts
 # as installed under either name, and the first name this release's apt knows is installed.
