@@ -116,38 +116,35 @@ void Form1Web::showFocus(const Form1Controls& c)
 void Form1Web::write(std::size_t element, const Look& look)
 {
     const design::Control& control = design::controls()[element];
-    const std::optional<Look>& before = shown_[element];
-    const auto changed
-        = [&](auto Look::*field) { return !before || (*before).*field != look.*field; };
+    // Before the first write every field counts as changed.
+    const Look before = shown_[element].value_or(
+        Look{!look.visible, !look.enabled, !look.checked, look.text + '\n', ~look.colour, -1, -1});
     const int e = static_cast<int>(element);
     // Only what a control of its kind can change; the page holds the rest from the start.
     switch (control.kind) {
     case Kind::CommandButton:
-        if (changed(&Look::enabled))
-            kuzmerka_dom_disabled(e, look.enabled ? 0 : 1);
-        break;
     case Kind::OptionButton:
-        if (changed(&Look::enabled))
+        if (look.enabled != before.enabled)
             kuzmerka_dom_disabled(e, look.enabled ? 0 : 1);
-        if (changed(&Look::checked))
+        if (control.kind == Kind::OptionButton && look.checked != before.checked)
             kuzmerka_dom_checked(e, look.checked ? 1 : 0);
         break;
     case Kind::Label:
     case Kind::TextBox:
-        if (changed(&Look::text))
+        if (look.text != before.text)
             kuzmerka_dom_text(e, look.text.c_str());
         break;
     case Kind::Shape:
-        if (changed(&Look::colour) || changed(&Look::borderWidth))
+        if (look.colour != before.colour || look.borderWidth != before.borderWidth)
             kuzmerka_dom_outline(e, cssColour(look.colour).c_str(), look.borderWidth);
         break;
     case Kind::Image:
-        if (changed(&Look::width))
+        if (look.width != before.width)
             kuzmerka_dom_width(e, look.width);
         break;
     }
-    if (control.kind != Kind::CommandButton && control.kind != Kind::OptionButton
-        && changed(&Look::visible))
+    const bool showable = control.kind != Kind::CommandButton && control.kind != Kind::OptionButton;
+    if (showable && look.visible != before.visible)
         kuzmerka_dom_hidden(e, look.visible ? 0 : 1);
     shown_[element] = look;
 }
