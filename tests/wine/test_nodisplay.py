@@ -1,8 +1,8 @@
 """A start that fails says why: under Wine with DISPLAY naming no X server, Wine loads no window
 driver and the game's window cannot be made. The game then ends at once with a non-zero status,
 and its message, with the system's words for the error, is on the debugger output, which Wine
-prints on stderr (on channel seh in Wine 8, debugstr in later ones); the message box it tries
-as well cannot be shown, and must not keep it waiting."""
+prints on stderr as warnings of channel seh (Wine 8 and 10); the message box it tries as well
+cannot be shown, and must not keep it waiting."""
 
 import os
 import re
@@ -14,8 +14,9 @@ import time
 import winedriver
 from winedriver import WINE_ENV, check
 
-# Wine may write the text in the system's code page, which has no "ř".
-MESSAGE = re.compile(r"Okno hry nelze vytvo(?:ř|r|\?)it: (.*?) ?\(chyba (\d+)\)")
+# Wine writes the text in the system's code page, which has no "ř" (Wine 8), or as a wide
+# string with "ř" escaped (Wine 10, which writes the narrow one too).
+MESSAGE = re.compile(r"Okno hry nelze vytvo(?:ř|r|\?|\\0159)it: (.*?) ?\(chyba (\d+)\)")
 ENDS_WITHIN = 60
 
 
@@ -36,7 +37,7 @@ def test(exe, probe, template):
     workdir = tempfile.mkdtemp(prefix="kuzmerka-wine-nodisplay-")
     prefix = os.path.join(workdir, "prefix")
     env = dict(os.environ, WINEPREFIX=prefix, DISPLAY=free_display(), **WINE_ENV)
-    env["WINEDEBUG"] = "-all,err+all,warn+seh,+debugstr"
+    env["WINEDEBUG"] = "-all,err+all,warn+seh"
     try:
         shutil.copytree(template, prefix, symlinks=True)
         log = os.path.join(workdir, "game.log")
