@@ -2,8 +2,10 @@
 'use strict';
 
 createKuzmerka().catch(function (error) {
-  var status = document.getElementById('status');
-  status.textContent = 'Hru nelze spustit: ' + error;
+  // A browser without WebAssembly, or a site folder missing a file.
+  var said = document.getElementById('ended');
+  said.textContent = 'Hru nelze spustit: ' + error;
+  said.hidden = false;
 });
 
 if ('serviceWorker' in navigator) {
