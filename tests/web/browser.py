@@ -150,14 +150,21 @@ class Server:
             self.httpd = None
 
 
-# Collects the page's uncaught errors and console errors for the failure messages; added to
-# every document before its own scripts, it reads and changes nothing of the game.
+# Collects the page's uncaught errors and console errors for the failure messages, and counts
+# the intervals that run; added to every document before its own scripts, it reads and changes
+# nothing of the game.
 ERROR_RECORDER = """
 window.__testErrors = [];
 addEventListener('error', e => __testErrors.push('error: ' + (e.message || e.target?.src || e.target?.href || e.type)), true);
 addEventListener('unhandledrejection', e => __testErrors.push('unhandled rejection: ' + (e.reason && (e.reason.stack || e.reason))));
 const __consoleError = console.error.bind(console);
 console.error = (...args) => { __testErrors.push('console.error: ' + args.join(' ')); __consoleError(...args); };
+// The intervals running now, counted as they are set and cleared; they run as they would.
+window.__testIntervals = new Set();
+const __setInterval = setInterval, __clearInterval = clearInterval;
+window.setInterval = function (...args) {
+    const id = __setInterval.apply(this, args); __testIntervals.add(id); return id; };
+window.clearInterval = function (id) { __testIntervals.delete(id); return __clearInterval.call(this, id); };
 """
 
 # What a failure message shows of the page.
@@ -178,6 +185,7 @@ return {url: location.href, ready: root.dataset.ready, ended: root.dataset.ended
         Text1: value('Text1'), Text2: value('Text2'), checked: checked && checked.id,
         dialogs: open, focus: document.activeElement && document.activeElement.id,
         pictureWidth: picture && picture.getBoundingClientRect().width,
+        intervals: window.__testIntervals ? __testIntervals.size : null,
         shown: shown.join(' '), disabled: disabled.join(' '),
         errors: window.__testErrors || []};
 """
@@ -387,7 +395,7 @@ class Session:
         self.expect(box[4] and box[4] > 0, "#Form1's data-scale is not a positive number")
         return box[:4]
 
-    def check_box(self, element_id, rect=None, tolerance=0.75):
+    def check_box(self, element_id, rect=None, tolerance=0.25):
         rect = rect or self.design.rect(element_id)
         box = self.box(element_id)
         self.expect(all(abs(a - b) <= tolerance for a, b in zip(box, rect)),
@@ -434,6 +442,10 @@ class Session:
 
     def ended(self):
         return self.js("return document.documentElement.dataset.ended") == "1"
+
+    def intervals(self):
+        """How many intervals the page has running."""
+        return self.js("return window.__testIntervals ? __testIntervals.size : -1")
 
     def active(self):
         return self.js("return document.activeElement && document.activeElement.id")

@@ -25,6 +25,8 @@ def check_ended(session):
     time.sleep(SETTLE)
     log = session.ball_log()
     session.expect(len(log) == 1, "the ball hopped on after the end: %s" % log)
+    session.expect(session.intervals() == 0, "%d intervals run on after the end"
+                   % session.intervals())
     # No more input: Start, Cheat and the options do nothing now.
     for element_id in ("Command1", "Command5", "Option1_3"):
         session.click(element_id)

@@ -156,7 +156,7 @@ def test(context):
             element_id = "Shape2_%d" % column
             rect = design.rect(element_id)
             box = boxes[str(column)]
-            session.expect(all(abs(a - b) <= 0.75 for a, b in zip(box, rect)),
+            session.expect(all(abs(a - b) <= 0.25 for a, b in zip(box, rect)),
                            "#%s's box while hopping is %s, its design rectangle %s"
                            % (element_id, [round(v, 2) for v in box], rect))
         column = session.stop()

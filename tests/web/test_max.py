@@ -16,7 +16,7 @@ def check_picture(session, score):
     width = design.point_width() * max(score, 0)
     rect = design.rect("Image1")
     box = session.box("Image1")
-    session.expect(abs(box[2] - width) <= 0.75,
+    session.expect(abs(box[2] - width) <= 0.25,
                    "at %d points the picture shows %g px, not %g (17 px a point)"
                    % (score, box[2], width))
     if width:

@@ -31,7 +31,7 @@ def test(context):
                        "the page scrolls: it is %s px, the viewport %s" % (scroll, viewport))
         for control in design.controls:
             if session.shown(control["id"]) and control["id"] != "Image1":
-                session.check_box(control["id"], tolerance=1.0)
+                session.check_box(control["id"])
 
         score = session.turn(browser.right, 0, by=session.tap)
         score = session.turn(browser.wrong, score, by=session.tap)

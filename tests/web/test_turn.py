@@ -30,6 +30,8 @@ def check_hops(session):
     session.click("Command1")
     session.wait("a ball to hop after Start", lambda: len(session.shown_balls()) == 1)
     time.sleep(HOPPING)
+    session.expect(session.intervals() == 1, "%d intervals run while the ball hops, not one"
+                   % session.intervals())
     log = session.ball_log()
     hops = [entry for entry in log[1:]]
     session.expect(all(len(entry["shown"]) == 1 for entry in hops),
@@ -61,6 +63,8 @@ def test(context):
             try:
                 check_enabled(session, "at start", {"Command1", "Command3", "Command5",
                                                     "Command6"})
+                session.expect(session.intervals() == 0, "%d intervals run before Start"
+                               % session.intervals())
                 check_hops(session)
                 check_enabled(session, "while hopping", {"Command1", "Command2", "Command3",
                                                          "Command5", "Command6"})
@@ -70,6 +74,8 @@ def test(context):
                 log = session.ball_log()
                 session.expect(len(log) == 1 and log[0]["shown"] == [],
                                "the ball hopped on after Stop: %s" % log)
+                session.expect(session.intervals() == 0, "%d intervals run on after Stop"
+                               % session.intervals())
                 check_enabled(session, "after Stop", {"Command2", "Command3", "Command5",
                                                       "Command6"} | options)
                 for choose in picks:
