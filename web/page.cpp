@@ -10,9 +10,9 @@
 #include "spoken.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iostream>
-#include <sstream>
+#include <cstdio>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -61,21 +61,39 @@ std::string escaped(std::string_view text)
     return out;
 }
 
+// One attribute, with a space before it; a value-less one for an empty value.
+std::string attribute(std::string_view name, std::string_view value = {})
+{
+    std::string text = " " + std::string(name);
+    if (!value.empty())
+        text += R"(=")" + escaped(value) + R"(")";
+    return text;
+}
+
+std::string attributeIf(bool present, std::string_view name)
+{
+    return present ? attribute(name) : std::string();
+}
+
+std::string element(std::string_view tag, const std::string& attributes, std::string_view text = {})
+{
+    std::string html = "<" + std::string(tag) + attributes + ">";
+    // A void element has no content and no end tag.
+    if (tag != "input")
+        html += escaped(text) + "</" + std::string(tag) + ">";
+    return html + "\n";
+}
+
 std::string pixels(int twips)
 {
-    return std::to_string(design::toPixels(twips));
+    return std::to_string(design::toPixels(twips)) + "px";
 }
 
 std::string geometry(const Control& control)
 {
     const auto& r = control.rect;
-    return "left:" + pixels(r.left) + "px;top:" + pixels(r.top) + "px;width:" + pixels(r.width)
-        + "px;height:" + pixels(r.height) + "px";
-}
-
-std::string hidden(const web::Look& look)
-{
-    return look.visible ? "" : " hidden";
+    return "left:" + pixels(r.left) + ";top:" + pixels(r.top) + ";width:" + pixels(r.width)
+        + ";height:" + pixels(r.height);
 }
 
 class Page {
@@ -86,17 +104,18 @@ public:
     {
         const auto controls = design::controls();
         const auto windowless = controls.first(design::windowlessCount());
-        std::string body;
+        std::string body = element("h1", attribute("class", "unseen"), design::form1.caption);
         // Later elements lie in front: the windowless items from the back, then the controls,
         // in tab order, so that the browser's own Tab walks the designed order.
-        for (auto it = windowless.rbegin(); it != windowless.rend(); ++it)
-            body += windowlessItem(*it);
+        std::for_each(windowless.rbegin(), windowless.rend(),
+            [&](const Control& control) { body += windowlessItem(control); });
         bool inGroup = false;
         for (const Control* stop : design::tabStops()) {
             // The options are one radio group, one Tab stop whose arrows move the pick.
             const bool option = stop->kind == Kind::OptionButton;
             if (option && !inGroup)
-                body += "<div class=\"group\" role=\"radiogroup\" aria-label=\"Tip\">\n";
+                body += "<div" + attribute("class", "group") + attribute("role", "radiogroup")
+                    + attribute("aria-label", "Tip") + ">\n";
             if (!option && inGroup)
                 body += "</div>\n";
             inGroup = option;
@@ -104,18 +123,17 @@ public:
         }
         if (inGroup)
             body += "</div>\n";
+        if (!descriptions_.empty())
+            body += "<div hidden>\n" + descriptions_ + "</div>\n";
 
         const auto& window = design::form1;
-        // Inert until the game has loaded, so that nothing is clicked that no one hears.
-        std::string form = "<main id=\"Form1\" data-scale=\"1\" inert style=\"width:"
-            + pixels(window.clientWidth) + "px;height:" + pixels(window.clientHeight)
-            + "px;background:" + web::cssColour(window.backColour)
+        const std::string style = "width:" + pixels(window.clientWidth) + ";height:"
+            + pixels(window.clientHeight) + ";background:" + web::cssColour(window.backColour)
             + ";color:" + web::cssColour(kuzmerka::buttonTextColour)
-            + ";font:" + escaped(web::cssFont(design::windowDefault)) + "\">\n<h1 class=\"unseen\">"
-            + escaped(window.caption) + "</h1>\n" + body;
-        if (!descriptions_.empty())
-            form += "<div hidden>\n" + descriptions_ + "</div>\n";
-        return form + "</main>";
+            + ";font:" + web::cssFont(design::windowDefault);
+        // Inert until the game has loaded, so that nothing is clicked that no one hears.
+        return "<main" + attribute("id", "Form1") + attribute("data-scale", "1")
+            + attribute("inert") + attribute("style", style) + ">\n" + body + "</main>";
     }
 
 private:
@@ -128,19 +146,20 @@ private:
             return {};
         std::string attributes;
         if (!words->name.empty())
-            attributes += " aria-label=\"" + escaped(words->name) + "\"";
+            attributes += attribute("aria-label", words->name);
         if (!words->description.empty()) {
             const std::string id = web::elementId(control) + "-description";
-            attributes += " aria-describedby=\"" + id + "\"";
-            descriptions_ += "<span id=\"" + id + "\">" + escaped(words->description) + "</span>\n";
+            attributes += attribute("aria-describedby", id);
+            descriptions_ += element("span", attribute("id", id), words->description);
         }
         return attributes;
     }
 
     std::string windowlessItem(const Control& control)
     {
-        const std::string id = web::elementId(control);
         const web::Look look = web::lookOf(shown_, control);
+        const std::string start = attribute("id", web::elementId(control));
+        const std::string hidden = attributeIf(!look.visible, "hidden");
         switch (control.kind) {
         case Kind::Label: {
             // A label without a caption is a patch over the picture: nothing to read.
@@ -153,35 +172,43 @@ private:
             }
             if (control.alignment == design::Alignment::Centre)
                 style += ";text-align:center";
-            return "<div id=\"" + id + "\" class=\"label\""
-                + (patch ? " aria-hidden=\"true\"" : spoken(control)) + " style=\"" + escaped(style)
-                + "\"" + hidden(look) + ">" + escaped(look.text) + "</div>\n";
+            return element("div",
+                start + attribute("class", "label")
+                    + (patch ? attribute("aria-hidden", "true") : spoken(control))
+                    + attribute("style", style) + hidden,
+                look.text);
         }
         case Kind::Shape: {
-            const std::string outline = "px;color:" + web::cssColour(look.colour) + "\"";
+            const std::string outline = ";color:" + web::cssColour(look.colour);
             if (control.shapeForm == design::ShapeForm::Rectangle) {
-                return "<div id=\"" + id + "\" class=\"frame\" aria-hidden=\"true\" style=\""
-                    + geometry(control) + ";border-width:" + std::to_string(look.borderWidth)
-                    + outline + "></div>\n";
+                const std::string style = geometry(control)
+                    + ";border-width:" + std::to_string(look.borderWidth) + "px" + outline;
+                return element("div",
+                    start + attribute("class", "frame") + attribute("aria-hidden", "true")
+                        + attribute("style", style));
             }
             // The circle is as wide as the shorter side, centred in the rectangle.
             const int side = std::min(
                 design::toPixels(control.rect.width), design::toPixels(control.rect.height));
-            return "<div id=\"" + id + "\" class=\"circle\" role=\"img\"" + spoken(control)
-                + " style=\"" + geometry(control) + ";--side:" + std::to_string(side)
-                + "px;--border:" + std::to_string(look.borderWidth) + outline + hidden(look)
-                + "></div>\n";
+            const std::string style = geometry(control) + ";--side:" + std::to_string(side)
+                + "px;--border:" + std::to_string(look.borderWidth) + "px" + outline;
+            return element("div",
+                start + attribute("class", "circle") + attribute("role", "img") + spoken(control)
+                    + attribute("style", style) + hidden);
         }
-        case Kind::Image:
+        case Kind::Image: {
             // Drawn at its natural size from the top-left and cut at the shown width; the
             // denser picture where a CSS pixel has two device pixels or more.
-            return "<div id=\"" + id + "\" class=\"picture\" role=\"img\"" + spoken(control)
-                + " style=\"left:" + pixels(control.rect.left)
-                + "px;top:" + pixels(control.rect.top) + "px;width:" + std::to_string(look.width)
-                + "px;height:" + pixels(control.rect.height) + "px\"" + hidden(look)
-                + "><img src=\"reward.jpg\" srcset=\"reward@2x.jpg 2x\" width=\""
-                + pixels(control.rect.width) + "\" height=\"" + pixels(control.rect.height)
-                + "\" alt=\"\"></div>\n";
+            const auto& r = control.rect;
+            const std::string style = "left:" + pixels(r.left) + ";top:" + pixels(r.top)
+                + ";width:" + std::to_string(look.width) + "px;height:" + pixels(r.height);
+            const std::string picture = "<img" + attribute("src", "reward.jpg")
+                + attribute("srcset", "reward@2x.jpg 2x")
+                + attribute("width", std::to_string(design::toPixels(r.width)))
+                + attribute("height", std::to_string(design::toPixels(r.height))) + R"( alt="">)";
+            return "<div" + start + attribute("class", "picture") + attribute("role", "img")
+                + spoken(control) + attribute("style", style) + hidden + ">" + picture + "</div>\n";
+        }
         default:
             return {};
         }
@@ -189,20 +216,25 @@ private:
 
     std::string childControl(const Control& control)
     {
-        const std::string id = web::elementId(control);
-        const std::string at = " style=\"" + geometry(control) + "\"";
         const web::Look look = web::lookOf(shown_, control);
+        const std::string start = attribute("id", web::elementId(control));
+        const std::string at = attribute("style", geometry(control));
         switch (control.kind) {
         case Kind::CommandButton:
-            return "<button id=\"" + id + "\" type=\"button\"" + spoken(control) + at
-                + (look.enabled ? "" : " disabled") + ">" + escaped(look.text) + "</button>\n";
+            return element("button",
+                start + attribute("type", "button") + spoken(control) + at
+                    + attributeIf(!look.enabled, "disabled"),
+                look.text);
         case Kind::OptionButton:
-            return "<input id=\"" + id + "\" type=\"radio\" name=\"" + std::string(control.name)
-                + "\"" + spoken(control) + at + (look.enabled ? "" : " disabled")
-                + (look.checked ? " checked" : "") + ">\n";
+            return element("input",
+                start + attribute("type", "radio") + attribute("name", control.name)
+                    + spoken(control) + at + attributeIf(!look.enabled, "disabled")
+                    + attributeIf(look.checked, "checked"));
         case Kind::TextBox:
-            return "<input id=\"" + id + "\" type=\"text\" readonly value=\"" + escaped(look.text)
-                + "\"" + spoken(control) + at + hidden(look) + ">\n";
+            return element("input",
+                start + attribute("type", "text") + attribute("readonly") + R"( value=")"
+                    + escaped(look.text) + R"(")" + spoken(control) + at
+                    + attributeIf(!look.visible, "hidden"));
         default:
             return {};
         }
@@ -212,34 +244,58 @@ private:
     std::string descriptions_;
 };
 
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+std::optional<std::string> readAll(const char* path)
+{
+    const File file(std::fopen(path, "rb"));
+    if (!file)
+        return std::nullopt;
+    std::string text;
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
+        text.append(buffer, got);
+    if (std::ferror(file.get()) != 0)
+        return std::nullopt;
+    return text;
+}
+
+bool writeAll(const char* path, const std::string& text)
+{
+    File file(std::fopen(path, "wb"));
+    if (!file)
+        return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
+    return std::fclose(file.release()) == 0 && written;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        std::cerr << "usage: page TEMPLATE OUTPUT\n";
+        std::fputs("usage: page TEMPLATE OUTPUT\n", stderr);
         return 2;
     }
-    std::ifstream in(argv[1], std::ios::binary);
-    std::stringstream page;
-    page << in.rdbuf();
-    std::string text = page.str();
-    const auto at = text.find(formMarker);
-    if (!in || at == std::string::npos) {
-        std::cerr << "page: no " << formMarker << " in " << argv[1] << "\n";
+    std::optional<std::string> text = readAll(argv[1]);
+    const auto at = text ? text->find(formMarker) : std::string::npos;
+    if (at == std::string::npos) {
+        std::fprintf(stderr, "page: no %.*s in %s\n", static_cast<int>(formMarker.size()),
+            formMarker.data(), argv[1]);
         return 1;
     }
 
     LoadOnly platform;
     design::Runtime game(platform, {});
     game.load();
-    text.replace(at, formMarker.size(), Page(game.controls()).form());
+    text->replace(at, formMarker.size(), Page(game.controls()).form());
 
-    std::ofstream out(argv[2], std::ios::binary);
-    out << text;
-    out.close();
-    if (!out) {
-        std::cerr << "page: cannot write " << argv[2] << "\n";
+    if (!writeAll(argv[2], *text)) {
+        std::fprintf(stderr, "page: cannot write %s\n", argv[2]);
         return 1;
     }
     return 0;
