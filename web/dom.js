@@ -1,6 +1,14 @@
 // The page's half of the binding (dom.h): the DOM calls the game's code makes, as an
 // Emscripten JavaScript library. The two boxes are Asyncify imports: the game's code waits in
 // them until their <dialog> closes, while the page's timer goes on calling kuzmerka_tick.
+//
+// That tick is safe, as Emscripten 3.1.6 and 3.1.69 both do it (library_async.js): once the
+// waiting call has unwound, Asyncify's state is Normal again, so a tick is an ordinary call
+// that runs to its end; its frames lie below the waiting call's on the C stack, since an
+// unwound function does not give its frame back; and the dialog's close, which starts the
+// rewind, comes as an event of its own, with no compiled code running. Only one call may wait
+// at a time, and the rule of what the window takes lets nothing but the tick in while a box is
+// open; the tick opens no box.
 mergeInto(LibraryManager.library, {
   // The page's own UTF-8 conversions, the same with every Emscripten version.
   $kuzmerkaPage: {
