@@ -1,8 +1,8 @@
 // The window at a device pixel ratio of 2 (the test runs with QT_SCALE_FACTOR=2): twice the
 // size in device pixels, shapes and text drawn at that resolution, the picture from its
 // original image. At the fractional scales desktops offer, each run in a child process of its
-// own, every control lies inside the window and no caption is cut off, measured in the device
-// pixels the captions are drawn in.
+// own, every control lies inside the window and no caption is cut off, nor a line of a label's
+// lost, measured in the device pixels the captions are drawn in.
 #include "gamewindow.h"
 #include "picture.h"
 #include "shape.h"
@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTextLayout>
 
 #include <cmath>
 
@@ -78,18 +79,28 @@ QImage grabWindow(Form1Window& window)
     return window.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+QRgb backgroundOf(QWidget* widget)
+{
+    return widget->palette().color(widget->backgroundRole()).rgb();
+}
+
+// A pixel of text: unlike the background in grey, or in red for the red captions.
+bool isInk(QRgb pixel, QRgb background)
+{
+    constexpr int inkContrast = 48;
+    return qAbs(qGray(pixel) - qGray(background)) > inkContrast
+        || qAbs(qRed(pixel) - qRed(background)) > inkContrast;
+}
+
 // The device pixels of a widget's own drawing that differ from its background: its text.
 QRect inkOf(QWidget* widget)
 {
     const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QRgb background = widget->palette().color(widget->backgroundRole()).rgb();
-    constexpr int inkContrast = 48;
+    const QRgb background = backgroundOf(widget);
     QRect ink;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
-            const QRgb pixel = image.pixel(x, y);
-            if (qAbs(qGray(pixel) - qGray(background)) > inkContrast
-                || qAbs(qRed(pixel) - qRed(background)) > inkContrast)
+            if (isInk(image.pixel(x, y), background))
                 ink |= QRect(x, y, 1, 1);
         }
     }
@@ -198,6 +209,85 @@ QString captionFault(const CaptionInk& caption)
         || caption.ink.height() < caption.whole.height() - placement)
         return QStringLiteral("the caption is cut");
     return {};
+}
+
+// One line of a label's caption as Qt lays it out: its text, and its top and height in the
+// label's logical pixels.
+struct CaptionLine {
+    QString text;
+    qreal top = 0;
+    qreal height = 0;
+};
+
+// The lines a label's caption needs, as a word-wrapped plain-text QLabel lays it out (through
+// QPainter::drawText): wrapped at the label's width in its font, each line set on a whole
+// pixel at or below the last one's bottom and its leading. All of them, as if the label were
+// tall enough: drawing stops at its bottom, and what is left off there is what is looked for.
+QList<CaptionLine> captionLines(QLabel* label)
+{
+    const QString text = label->text();
+    const QFontMetricsF metrics(label->font(), label);
+    QTextLayout layout(text, label->font(), label);
+    QTextOption option(label->alignment());
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    QList<CaptionLine> lines;
+    qreal bottom = -metrics.leading();
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(label->contentsRect().width());
+        const qreal top = std::ceil(bottom + metrics.leading());
+        line.setPosition(QPointF(0, top));
+        // Its ascent and descent as they are: QTextLine::height() rounds them up.
+        const qreal height = line.ascent() + line.descent();
+        lines.append({text.mid(line.textStart(), line.textLength()).trimmed(), top, height});
+        bottom = top + height;
+    }
+    layout.endLayout();
+    return lines;
+}
+
+// Whether a band of rows of a widget's grab, given in logical pixels, holds ink; rows outside
+// the widget hold none.
+bool bandHasInk(const QImage& image, QRgb background, qreal top, qreal height)
+{
+    const qreal ratio = image.devicePixelRatio();
+    const int first = std::max(0, int(std::floor(top * ratio)));
+    const int last = std::min(image.height(), int(std::ceil((top + height) * ratio)));
+    for (int y = first; y < last; ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (isInk(image.pixel(x, y), background))
+                return true;
+        }
+    }
+    return false;
+}
+
+// Why a label's caption is not whole, or nothing if it is: every line it needs must lie inside
+// the label's height, and each must be drawn, some ink in its band of rows. A line the label
+// is too short for is not drawn at all, and leaves no ink at the label's edge.
+QString linesFault(QLabel* label)
+{
+    const QList<CaptionLine> lines = captionLines(label);
+    const qreal room = label->contentsRect().height();
+    const QImage image = label->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QStringList faults;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const CaptionLine& line = lines.at(i);
+        const QString which
+            = QStringLiteral("line %1 of %2 (\"%3\", pixels %4 to %5 of the label's %6)")
+                  .arg(i + 1)
+                  .arg(lines.size())
+                  .arg(line.text)
+                  .arg(line.top, 0, 'f', 1)
+                  .arg(line.top + line.height, 0, 'f', 1)
+                  .arg(room);
+        if (line.top + line.height > room)
+            faults.append(which + QStringLiteral(" does not fit"));
+        else if (!bandHasInk(image, backgroundOf(label), line.top, line.height))
+            faults.append(which + QStringLiteral(" is not drawn"));
+    }
+    return faults.join(QStringLiteral("; "));
 }
 
 constexpr const char* childScaleCheck = "everyCaptionFitsAtThisScale";
@@ -377,6 +467,8 @@ void HiDpiTest::everyCaptionFitsAtThisScale()
             qPrintable(reach));
         if (label->alignment() & Qt::AlignHCenter)
             QVERIFY2(ink.left() > 0, qPrintable(name + QStringLiteral(" is cut on the left")));
+        const QString lost = linesFault(label);
+        QVERIFY2(lost.isEmpty(), qPrintable(name + QStringLiteral(": ") + lost));
     }
     // At a fractional scale the caption is laid out in device pixels, where rounding can
     // cut what fits in logical ones.
