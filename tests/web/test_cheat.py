@@ -63,21 +63,38 @@ def check_error_box(session):
     session.wait("the error box's OK to have the focus", lambda: session.active() == "errorOk")
 
 
+# What shows and what is enabled on the form, the balls and the ball's position box left out
+# (they change with every hop).
+FORM_STATE = """
+return [...document.getElementById('Form1').querySelectorAll('[id]')]
+    .filter(e => !/^Shape2_|^Text2$/.test(e.id))
+    .map(e => e.id + (e.closest('[hidden]') ? ' hidden' : '') + (e.disabled ? ' disabled' : '')
+              + (e.checked ? ' checked' : ''));
+"""
+
+
 def check_behind(session, box):
-    """A click on Start and Stop where they stand behind the open box: no new turn, no stop."""
+    """A click on Start, then on Stop, where they stand behind the open box: each changes
+    nothing on the form, starts no hops and stops none."""
     hopping = len(session.shown_balls()) == 1
-    session.watch_balls()
+    before = session.js(FORM_STATE)
     for element_id in ("Command1", "Command2"):
+        session.watch_balls()
         session.click(element_id, session.behind[element_id])
-    time.sleep(5 * browser.TICK)
-    log = session.ball_log()
-    if hopping:
-        session.expect(len(log) >= 2 and all(len(entry["shown"]) == 1 for entry in log),
-                       "the ball did not hop on behind %s, or a click behind it stopped the "
-                       "ball: %s" % (box, log))
-    else:
-        session.expect(len(log) == 1 and log[0]["shown"] == [],
-                       "a click on Start behind %s set the ball hopping: %s" % (box, log))
+        time.sleep(4 * browser.TICK)
+        log = session.ball_log()
+        if hopping:
+            session.expect(len(log) >= 2 and all(len(entry["shown"]) == 1 for entry in log),
+                           "the ball did not hop on behind %s after a click on #%s there: %s"
+                           % (box, element_id, log))
+        else:
+            session.expect(len(log) == 1 and log[0]["shown"] == [] and session.intervals() == 0,
+                           "a click on #%s behind %s set the ball hopping: %s"
+                           % (element_id, box, log))
+        after = session.js(FORM_STATE)
+        session.expect(after == before, "a click on #%s behind %s changed the form: %s became %s"
+                       % (element_id, box, sorted(set(before) - set(after)),
+                          sorted(set(after) - set(before))))
 
 
 def check_prompt_and_behind(context):

@@ -53,12 +53,12 @@ def test(context):
 
         session.expect(session.score() == "MAX", "at 20 points the score reads %r"
                        % session.score())
-        session.expect(not session.enabled("Command1"), "Start is still enabled at MAX")
         session.watch_balls()
         session.click("Command1")
         time.sleep(4 * browser.TICK)
         log = session.ball_log()
         session.expect(len(log) == 1, "a click on Start at MAX set the ball hopping: %s" % log)
+        session.expect(not session.enabled("Command1"), "Start is still enabled at MAX")
         session.expect(not session.enabled("Command2") and not session.enabled("Command4"),
                        "Stop or Vyhodnoť is enabled after MAX")
 
