@@ -7,10 +7,10 @@
 # (uncommitted changes included), committed at the date of the changelog's latest entry, so
 # the release's date is the commit's. The second is in that commit's source tarball, without
 # git, so its date is the changelog's. The second also differs in what a rebuild elsewhere
-# may: a clock some days later (faketime; checked first to reach date, CMake and both
-# compilers), another folder with a longer path, the source's file modes (unpacked under
-# umask 077) and times, the user (nobody, when the test runs as root), home and temporary
-# folders, umask, time zone, locale and the build's parallelism.
+# may: a clock some days later (faketime; checked first to reach date, CMake, the three
+# compilers and Node.js), another folder with a longer path, the source's file modes
+# (unpacked under umask 077) and times, the user (nobody, when the test runs as root), home
+# and temporary folders, umask, time zone, locale and the build's parallelism.
 #
 #   test_reproducible.sh SOURCE_DIR
 set -euo pipefail
@@ -25,7 +25,7 @@ source_dir=$(realpath -- "$1")
 # The release would install what is missing, through sudo if need be: here that is a failure.
 source "$source_dir/scripts/setup.sh"
 mapfile -t missing < <(missing_packages "${build_packages[@]}" "${release_packages[@]}" \
-    git faketime diffoscope-minimal)
+    "${web_packages[@]}" git faketime diffoscope-minimal)
 [ ${#missing[@]} -eq 0 ] ||
     fail "the release and this test need packages that are not installed: ${missing[*]} (./test installs them)"
 
@@ -93,6 +93,8 @@ probe=(
     "CMake:cmake -P $b/tmp/today.cmake"
     "c++'s __DATE__:echo __DATE__ | c++ -E -P -x c++ - | tr -d '\"'"
     "MinGW's __DATE__:echo __DATE__ | x86_64-w64-mingw32-g++-posix -E -P -x c++ - | tr -d '\"'"
+    "Emscripten's __DATE__:echo __DATE__ | em++ -E -P -x c++ - | tr -d '\"'"
+    "Node.js:node -e 'console.log(new Date().toISOString())'"
 )
 echo 'string(TIMESTAMP today "%Y-%m-%d" UTC)
 message(STATUS "${today}")' >"$b/tmp/today.cmake"
@@ -156,7 +158,7 @@ grep -qx "Kuzmerka .*, a source tree without git" "$b/out/BUILDINFO" ||
 mapfile -t names < <(awk '{ print $2 }' "$a/out/SHA256SUMS")
 version=$(sed -n 's/^project(kuzmerka VERSION \([0-9.]*\) .*/\1/p' "$source_dir/CMakeLists.txt")
 expected=("kuzmerka_${version}_$(dpkg --print-architecture).deb" "kuzmerka-${version}-win64.zip"
-          "kuzmerka-${version}-win64-setup.exe")
+          "kuzmerka-${version}-win64-setup.exe" "kuzmerka-${version}-web.zip")
 [ "${names[*]}" = "${expected[*]}" ] ||
     fail "SHA256SUMS lists '${names[*]}', not every package of version $version: '${expected[*]}'"
 
