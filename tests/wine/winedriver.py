@@ -21,6 +21,13 @@ from driver import Failure, check, main, start_xvfb  # noqa: E402,F401
 TITLE = "Kuzmerka"
 TWIPS_PER_INCH = 1440
 WINE_ENV = {"WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml="}
+# Now and then Wine cannot start a process: it finds the address where every process maps the
+# data it shares with the system (0x7ffe0000) already taken in the new process's random layout,
+# says this, and ends it with status 1 before any of the program's code ran (seen here once in
+# more than ten thousand starts, on an idle machine). A new process has a new layout, so such a
+# start is made again, on the record, up to this many times.
+WINE_START_FAILED = "failed to map the shared user data"
+WINE_STARTS = 3
 # Wine's errors, in the game's log on stderr; and how many of its last lines a failure quotes.
 GAME_DEBUG = "-all,err+all"
 GAME_LOG_LINES = 15
@@ -217,16 +224,25 @@ class Session:
         return "Z:" + os.path.abspath(path).replace("/", "\\")
 
     def start(self):
-        # Each start has a log of its own, to a file: Wine hands its stderr on to the processes
-        # it starts for the game, and a pipe would stay open with them.
-        self.starts += 1
-        self.game_log = os.path.join(self.workdir, "game-%d.log" % self.starts)
-        with open(self.game_log, "wb") as log:
-            self.game = subprocess.Popen(["wine", self.exe],
-                                         env=dict(self.env, WINEDEBUG=GAME_DEBUG),
-                                         stdout=subprocess.DEVNULL, stderr=log)
-        self.window = self.wait_for_window()
-        return self.window
+        for attempt in range(1, WINE_STARTS + 1):
+            # Each start has a log of its own, to a file: Wine hands its stderr on to the
+            # processes it starts for the game, and a pipe would stay open with them.
+            self.starts += 1
+            self.game_log = os.path.join(self.workdir, "game-%d.log" % self.starts)
+            with open(self.game_log, "wb") as log:
+                self.game = subprocess.Popen(["wine", self.exe],
+                                             env=dict(self.env, WINEDEBUG=GAME_DEBUG),
+                                             stdout=subprocess.DEVNULL, stderr=log)
+            try:
+                self.window = self.wait_for_window()
+                return self.window
+            except Failure:
+                said = read_text(self.game_log)
+                if self.game.poll() is None or WINE_START_FAILED not in said \
+                        or attempt == WINE_STARTS:
+                    raise
+                print("the game: Wine could not start it (start %d of %d), saying %r"
+                      % (attempt, WINE_STARTS, said.strip()[-300:]), file=sys.stderr)
 
     def game_said(self):
         """The last lines of what the game (and Wine in it) said on stderr, for a failure."""
@@ -254,10 +270,16 @@ class Session:
     def probe(self, *args):
         """The probe's JSON answer: the window, its controls, its accessible objects."""
         # Wine's own errors go to stderr, so that a failure quotes them.
-        result = subprocess.run(["wine", self.probe_exe, *args],
-                                env=dict(self.env, WINEDEBUG="-all,err+all"),
-                                capture_output=True, timeout=60)
-        said = result.stderr.decode("utf-8", "replace")
+        for attempt in range(1, WINE_STARTS + 1):
+            result = subprocess.run(["wine", self.probe_exe, *args],
+                                    env=dict(self.env, WINEDEBUG="-all,err+all"),
+                                    capture_output=True, timeout=60)
+            said = result.stderr.decode("utf-8", "replace")
+            if result.returncode == 0 or WINE_START_FAILED not in said \
+                    or attempt == WINE_STARTS:
+                break
+            print("probe %s: Wine could not start it (start %d of %d), saying %r"
+                  % (args, attempt, WINE_STARTS, said.strip()[-300:]), file=sys.stderr)
         text = result.stdout.decode("utf-8").strip()
         try:
             answer = json.loads(text.splitlines()[-1]) if text else {}
