@@ -1,9 +1,11 @@
 // Brings the Wine prefix's desktop up before the programs under test, and holds it. The first
 // window a process makes in a fresh prefix makes Wine start the desktop process (explorer.exe)
-// and wait for it only so long; on a busy machine the wait can run out, and then every window of
-// that process fails. So this program makes the first window: once one is made and destroyed,
-// the desktop is up for every later process. It says so on stdout and stays until its stdin
-// ends, for a desktop whose last program has ended closes, and the next one would wait anew.
+// and wait for its window driver only so long (between 8 and 15 s here); on a busy machine the
+// wait can run out, or the desktop come up without its driver, and then every window of that
+// process fails. So this program makes the first window: once one is made and destroyed, the
+// desktop is up for every later process. It says so on stdout and stays until its stdin ends,
+// for a desktop whose last program has ended closes within a second, and the next one would
+// wait anew.
 #include <windows.h>
 
 #include <cstdio>
