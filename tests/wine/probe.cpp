@@ -591,8 +591,8 @@ int resources(const std::wstring& path)
 }
 
 // Messages another program can send or post to the game, as a test forges them: WM_COMMAND
-// with BN_CLICKED from a control (to the window), BM_CLICK and BM_SETCHECK (to the control),
-// WM_TIMER with a timer id (to the window).
+// with BN_CLICKED from a control id (to the window; an id with no child window too),
+// BM_CLICK and BM_SETCHECK (to the control), WM_TIMER with a timer id (to the window).
 struct Forged {
     HWND target = nullptr;
     UINT message = 0;
@@ -603,7 +603,7 @@ struct Forged {
 bool forgedMessage(HWND window, const std::wstring& name, int id, int value, Forged& forged)
 {
     const HWND control = GetDlgItem(window, id);
-    if (name == L"WM_COMMAND" && control != nullptr)
+    if (name == L"WM_COMMAND")
         forged
             = {window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(control)};
     else if (name == L"BM_CLICK" && control != nullptr)
@@ -648,6 +648,19 @@ bool postedHandled(HWND window)
     DWORD_PTR ignored = 0;
     SendMessageTimeoutW(box, EM_SETLIMITTEXT, before, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
     return true;
+}
+
+// The id a control of the design has in the game's window, whether or not it is a child window
+// there: the game numbers them in the design's order, so the Start button's id tells the rest.
+int designId(HWND window, std::string_view name)
+{
+    const auto* start = kuzmerka::design::find("Command1");
+    const auto* wanted = kuzmerka::design::find(name);
+    for (HWND child : childWindows(window)) {
+        if (wanted != nullptr && windowText(child) == L"Start")
+            return GetDlgCtrlID(child) + static_cast<int>(wanted - start);
+    }
+    return 0;
 }
 
 // Sends or posts one forged message and returns once the game has handled it and painted
@@ -849,8 +862,12 @@ int wmain(int argc, wchar_t** argv)
         std::printf("{\"settled\": true}\n");
         return 0;
     }
-    if (command == L"forge" && argc > 4)
-        return forge(window, argv[2], argv[3], _wtoi(argv[4]), argc > 5 ? _wtoi(argv[5]) : 0);
+    if (command == L"forge" && argc > 4) {
+        // The control as a number, or by its name in the design ("Image1").
+        const std::string name = utf8(argv[4]);
+        const int id = iswdigit(argv[4][0]) != 0 ? _wtoi(argv[4]) : designId(window, name);
+        return forge(window, argv[2], argv[3], id, argc > 5 ? _wtoi(argv[5]) : 0);
+    }
     if (command == L"play" && argc > 2) {
         std::vector<int> ids;
         for (int at = 3; at < argc; ++at)

@@ -1,6 +1,7 @@
 """Messages another program forges, sent and posted from the probe, against the rule of what the
 window takes: a click from a disabled command button (WM_COMMAND, BM_CLICK), the hop timer's
-WM_TIMER while Timer1 is off, BM_SETCHECK on an option. Each is refused, and the game is as it
+WM_TIMER while Timer1 is off, BM_SETCHECK on an option, a WM_COMMAND naming the picture, which
+has no window to send one. Each is refused, and the game is as it
 was: its controls as the probe reads them (text, enabled, visible, checked, focused), the score
 and the help text as a screen reader reads them, and every pixel of the window. A posted click
 of the enabled "?" beside them shows that forged messages reach the game at all. After a refused
@@ -17,9 +18,10 @@ HOP_TIMER = 1  # the window's timer id for Timer1
 MAX_SCORE = 20
 STATES = ["ready", "stopped", "picked", "max"]
 
-# state, how, message, control ("command", n) / ("option", column) / None, value, and what the
-# message did where the window took it against the rule. The states come in the order a game
-# reaches them; a case whose message is taken (the last item None) expects the help text shown.
+# state, how, message, control ("command", n) / ("option", column) / ("design", name) / None,
+# value, and what the message did where the window took it against the rule. The states come in
+# the order a game reaches them; a case whose message is taken (the last item None) expects the
+# help text shown.
 CASES = [
     ("ready", "send", "WM_COMMAND", ("command", 4), 0, "the disabled Vyhodnoť evaluated"),
     ("ready", "post", "WM_COMMAND", ("command", 4), 0, "the disabled Vyhodnoť evaluated"),
@@ -40,11 +42,16 @@ CASES = [
     ("max", "send", "WM_COMMAND", ("command", 1), 0, "the disabled Start started at MAX"),
     ("max", "post", "WM_COMMAND", ("command", 1), 0, "the disabled Start started at MAX"),
     ("max", "send", "BM_CLICK", ("command", 1), 0, "the disabled Start started at MAX"),
+    # The picture, which shows whole at MAX, is no child window: a click of it comes only as
+    # WM_LBUTTONUP on the form, never as WM_COMMAND.
+    ("max", "send", "WM_COMMAND", ("design", "Image1"), 0, "a WM_COMMAND ended the game"),
 ]
 
 
 def control_id(session, state, control):
     kind, number = control
+    if kind == "design":
+        return number  # the probe finds its id
     found = (session.command(state, number) if kind == "command"
              else session.option_button(state, number))
     return found["id"]
@@ -53,6 +60,7 @@ def control_id(session, state, control):
 def snapshot(session):
     """The game as other programs see it: controls, score, help text, pixels."""
     state = session.probe()
+    check(state, "the game's window is gone")
     tree = session.accessible()
     return {
         "controls": state["children"],
@@ -146,7 +154,10 @@ def run_case(game, case):
     before = snapshot(s)
     target = control_id(s, s.probe(), control) if control else value
     s.probe("forge", how, message, str(target), *([str(value)] if control else []))
-    after = snapshot(s)
+    try:
+        after = snapshot(s)
+    except Failure as failure:
+        raise Failure("%s: %s" % (fault or "a taken message", failure)) from None
     if fault is None:
         check(after["help"] and not before["help"],
               "a %s %s was not taken: the help text did not show" % (how, message))
@@ -169,6 +180,8 @@ def case_name(case):
         target = "the window, timer %d" % value
     elif control[0] == "command":
         target = "%s (Command%d)" % (COMMAND_CAPTIONS[control[1]], control[1])
+    elif control[0] == "design":
+        target = control[1]
     else:
         target = "Option1(%d)" % control[1] + (", %d" % value if message == "BM_SETCHECK" else "")
     then = ", then Right" if case is [c for c in CASES if c[0] == "picked"][-1] else ""
