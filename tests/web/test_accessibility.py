@@ -80,19 +80,42 @@ def check_inert(session, box, buttons):
     session.expect(named(session, "radio") == [], "with %s open the radios are in the tree" % box)
 
 
+# The contrast of an element's text with the form's face, by WCAG's formula: for what axe
+# leaves to review when an item overlaps another (the result labels inside their frame).
+CONTRAST = """
+const lum = c => { const [r, g, b] = c.match(/[\\d.]+/g).slice(0, 3).map(v => {
+    v /= 255; return v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4); });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b; };
+const e = document.querySelector(arguments[0]);
+const [a, b] = [lum(getComputedStyle(e).color),
+                lum(getComputedStyle(document.getElementById('Form1')).backgroundColor)];
+return (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
+"""
+
+
 def audit(session, axe_source, state, results):
     session.js(axe_source + "\n;window.axe = window.axe || axe;")
-    violations = session.js_async("""
+    found = session.js_async("""
         const done = arguments[arguments.length - 1];
-        axe.run(document, {resultTypes: ['violations']})
-           .then(r => done(r.violations.map(v => ({id: v.id, impact: v.impact, help: v.help,
-                 nodes: v.nodes.map(n => n.target.join(' ')).slice(0, 5)}))))
-           .catch(e => done([{id: 'axe failed', impact: 'critical', help: String(e), nodes: []}]));
+        const brief = list => list.map(v => ({id: v.id, impact: v.impact, help: v.help,
+            nodes: v.nodes.map(n => n.target.join(' ')).slice(0, 5)}));
+        axe.run(document, {resultTypes: ['violations', 'incomplete']})
+           .then(r => done({violations: brief(r.violations), incomplete: brief(r.incomplete)}))
+           .catch(e => done({violations: [{id: 'axe failed', impact: 'critical',
+                                           help: String(e), nodes: []}], incomplete: []}));
         """)
+    violations = found["violations"]
     results.append((state, violations))
-    print("axe, %s: %s" % (state, "; ".join("%s (%s) on %s" % (v["id"], v["impact"],
-                                                                 ", ".join(v["nodes"]))
-                                           for v in violations) or "no violations"))
+    describe = lambda items: "; ".join("%s (%s) on %s" % (v["id"], v["impact"],
+                                                         ", ".join(v["nodes"])) for v in items)
+    print("axe, %s: %s" % (state, describe(violations) or "no violations"))
+    if found["incomplete"]:
+        print("  left to review: %s" % describe(found["incomplete"]))
+        for item in found["incomplete"]:
+            if item["id"] == "color-contrast":
+                for node in item["nodes"]:
+                    print("  contrast of %s with the form's face: %.2f:1"
+                          % (node, session.js(CONTRAST, node)))
     bad = [v for v in violations if v["impact"] in FAILING_IMPACTS]
     session.expect(not bad, "axe-core finds, %s: %s" % (state, "; ".join(
         "%s (%s): %s on %s" % (v["id"], v["impact"], v["help"], ", ".join(v["nodes"]))
