@@ -36,7 +36,7 @@ public:
         randoms.pop_front();
         return next;
     }
-    std::string inputBox(const std::string&, const std::string&) override
+    std::string inputBox(const std::string& /*prompt*/, const std::string& /*title*/) override
     {
         if (insideInputBox)
             insideInputBox();
@@ -48,7 +48,7 @@ public:
         answers.pop_front();
         return answer;
     }
-    void criticalBox(const std::string&, const std::string&) override
+    void criticalBox(const std::string& /*prompt*/, const std::string& /*title*/) override
     {
         if (insideErrorBox)
             insideErrorBox();
@@ -209,7 +209,7 @@ void TestRule::eachEventIsTakenOnlyWhereTheGameAllowsIt()
 
     // What is taken runs; what is refused leaves every property and value as it was.
     platform.randoms.push_back(randomFor(5));
-    platform.answers.push_back("509");
+    platform.answers.emplace_back("509");
     const std::string before = stateOf(runtime);
     const int endsBefore = platform.ends;
     QCOMPARE(runtime.raise(event).taken, taken);
@@ -262,7 +262,7 @@ void TestRule::onlyTheTickReachesTheGameBehindABox()
             return; // a cheat let in behind its own box would open it again, without end
         QVERIFY(runtime.boxOpen());
         platform.randoms.push_back(randomFor(4));
-        platform.answers.push_back("509");
+        platform.answers.emplace_back("509");
         const std::string before = stateOf(runtime);
         QCOMPARE(runtime.raise({name}).taken, taken);
         if (!taken)
@@ -273,7 +273,7 @@ void TestRule::onlyTheTickReachesTheGameBehindABox()
         platform.answers.pop_back();
     };
     (errorBox ? platform.insideErrorBox : platform.insideInputBox) = behindTheBox;
-    platform.answers.push_back(errorBox ? "wrong" : "");
+    platform.answers.emplace_back(errorBox ? "wrong" : "");
     QVERIFY(runtime.raise({"Command5"}).taken);
     QCOMPARE(calls, 1);
     QVERIFY(!runtime.boxOpen());
@@ -311,7 +311,7 @@ void TestRule::aCheatAnnouncesWhatItsCodeChanged()
         atAnswer = runtime.controls();
     };
     QVERIFY(runtime.raise({"Command1"}).taken);
-    platform.answers.push_back(code.toStdString());
+    platform.answers.emplace_back(code.toStdString());
     const auto raised = runtime.raise({"Command5"});
     QVERIFY(raised.taken);
     QCOMPARE(QString::fromStdString(raised.announcement),
