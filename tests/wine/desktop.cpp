@@ -25,7 +25,9 @@ int wmain()
     char buffer[64];
     DWORD read = 0;
     const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-    while (ReadFile(input, buffer, sizeof buffer, &read, nullptr) && read > 0) {
+    // Holds the desktop until the driver closes this program's input.
+    for (;;) {
+        if (ReadFile(input, buffer, sizeof buffer, &read, nullptr) == FALSE || read == 0)
+            return 0;
     }
-    return 0;
 }
