@@ -3,7 +3,7 @@ the user's programs folder, its shortcut in the user's Start menu and its entry 
 "Apps" list (HKCU), nothing in the machine's; the shortcut starts the installed game, whose
 window appears; a silent uninstall removes all three and nothing else.
 
-Usage: test_installer.py SETUP_EXE PACKAGED_EXE VERSION [PREFIX_TEMPLATE]"""
+Usage: test_installer.py SETUP_EXE PACKAGED_EXE VERSION DESKTOP_EXE [PREFIX_TEMPLATE]"""
 
 import os
 import re
@@ -15,11 +15,13 @@ import time
 
 from Xlib import X, display, protocol
 
-from winedriver import Failure, check, main, start_xvfb
+from winedriver import GAME_DEBUG, Desktop, Failure, check, game_said, main, start_xvfb
 
 TITLE = "Kuzmerka"
 UNINSTALL_KEY = r"Software\Microsoft\Windows\CurrentVersion\Uninstall\Kuzmerka"
 PE_MACHINE_AMD64 = 0x8664
+# The names Wine's loader goes by in a process's argv, before the program's own path.
+WINE_LOADERS = {"wine", "wine64", "wine-preloader", "wine64-preloader"}
 
 
 def pe_machine(path):
@@ -34,14 +36,16 @@ def pe_machine(path):
 
 class Prefix:
     """An Xvfb and a fresh Wine prefix of our own, a copy of the run's template when there is
-    one; the prefix's wineserver is ended on exit."""
+    one, with its desktop up before any program runs; the prefix's wineserver is ended on
+    exit."""
 
-    def __init__(self, template=None):
+    def __init__(self, desktop_exe, template=None):
+        self.desktop_exe = desktop_exe
         self.template = template
 
     def __enter__(self):
         self.home = tempfile.mkdtemp(prefix="kuzmerka-wine-")
-        self.xvfb = self.x = None
+        self.xvfb = self.x = self.desktop = self.game_log = None
         try:
             self.start()
         except BaseException:
@@ -64,6 +68,8 @@ class Prefix:
             shutil.copytree(self.template, self.env["WINEPREFIX"], symlinks=True)
         else:
             self.run("wineboot", "-i", timeout=240)
+            subprocess.run(["wineserver", "-w"], env=self.env, timeout=240)
+        self.desktop = Desktop(self.desktop_exe, self.env, self.home)
 
     def run(self, *command, timeout=120, check_status=True):
         # Output to files, not pipes: a program that wine starts on our behalf inherits them,
@@ -102,17 +108,37 @@ class Prefix:
                 values[match.group(1)] = (match.group(2), match.group(3))
         return values
 
-    def wait_for_prefix(self, what, timeout=120):
-        """Waits until every process of the prefix has ended, what among them."""
-        try:
-            subprocess.run(["wineserver", "-w"], env=self.env, timeout=timeout)
-        except subprocess.TimeoutExpired:
-            raise Failure("%s or another process of the prefix still runs after %d s"
-                          % (what, timeout))
+    def start_game(self, shortcut):
+        """Starts what a shortcut names, as the Start menu does. Wine hands its stderr on to
+        the program started, so the game's log holds Wine's errors in the game."""
+        self.game_log = os.path.join(self.home, "game.log")
+        with open(self.game_log, "wb") as log:
+            code = subprocess.run(["wine", "start", shortcut],
+                                  env=dict(self.env, WINEDEBUG=GAME_DEBUG),
+                                  stdout=subprocess.DEVNULL, stderr=log, timeout=120).returncode
+        check(code == 0, "wine start %s failed with status %d" % (shortcut, code))
 
-    def __exit__(self, *exc):
+    def wait_for_prefix(self, what, timeout=120):
+        """Waits until no program of the prefix runs but Wine's own and the desktop's, what
+        among them: the desktop holds the prefix's wineserver, so no "wineserver -w" ends."""
+        deadline = time.monotonic() + timeout
+        while True:
+            running = programs_of(self.env["WINEPREFIX"], {self.desktop.process.pid})
+            if not running:
+                return
+            check(time.monotonic() < deadline, "%s or another program of the prefix still "
+                  "runs after %d s: %s" % (what, timeout, sorted(running.values())))
+            time.sleep(0.1)
+
+    def __exit__(self, kind, failure, traceback):
+        # Whatever failed after the game started may be the game's doing: the failure says
+        # what the game said.
+        if isinstance(failure, Failure) and self.game_log:
+            failure.args = ("%s\n%s" % (failure, game_said(self.game_log)),)
         if hasattr(self, "env"):
             subprocess.run(["wineserver", "-k"], env=self.env, capture_output=True, timeout=60)
+        if self.desktop:
+            self.desktop.close()
         try:
             if self.x:
                 self.x.close()
@@ -125,11 +151,9 @@ class Prefix:
         return False
 
 
-def processes_running(paths):
-    """Pids of live processes that run one of these programs: Wine shows a Windows program's
+def processes():
+    """The pid and first two arguments of each live process: Wine shows a Windows program's
     own path as its argv[0], or after its loader's name as argv[1]."""
-    wanted = {path.lower() for path in paths}
-    pids = []
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
             continue
@@ -140,9 +164,35 @@ def processes_running(paths):
                 state = f.read().rsplit(")", 1)[1].split()[0]
         except OSError:
             continue
-        if wanted & {arg.lower() for arg in argv} and state != "Z":
-            pids.append(int(entry))
-    return pids
+        if state != "Z":
+            yield int(entry), argv
+
+
+def processes_running(paths):
+    """Pids of live processes that run one of these programs."""
+    wanted = {path.lower() for path in paths}
+    return [pid for pid, argv in processes() if wanted & {arg.lower() for arg in argv}]
+
+
+def programs_of(prefix_path, leaving_out):
+    """The programs, by pid, that the live processes of a prefix run, but Wine's own (its
+    server, and what stands in C:\\windows) and the pids leaving_out."""
+    marker = ("WINEPREFIX=" + prefix_path).encode()
+    found = {}
+    for pid, argv in processes():
+        program = argv[1] if os.path.basename(argv[0]) in WINE_LOADERS and len(argv) > 1 \
+            else argv[0]
+        if pid in leaving_out or os.path.basename(program).startswith("wineserver") \
+                or program.lower().startswith("c:\\windows\\"):
+            continue
+        try:
+            with open("/proc/%d/environ" % pid, "rb") as f:
+                environment = f.read().split(b"\0")
+        except OSError:
+            continue
+        if marker in environment:
+            found[pid] = program
+    return found
 
 
 def game_window(prefix, timeout=60):
@@ -207,9 +257,9 @@ def check_registered(values, install_dir, version, packaged_exe):
           % (size, kind, exe_kib))
 
 
-def test(setup_exe, packaged_exe, version, template=None):
+def test(setup_exe, packaged_exe, version, desktop_exe, template=None):
     check_installer_file(setup_exe)
-    with Prefix(template) as prefix:
+    with Prefix(desktop_exe, template) as prefix:
         local = prefix.windows_variable("LOCALAPPDATA")
         install_dir = local + "\\Programs\\Kuzmerka"
         start_menu = prefix.windows_variable("APPDATA") + \
@@ -248,7 +298,7 @@ def test(setup_exe, packaged_exe, version, template=None):
             check(not os.path.exists(path), "the installer wrote %s" % path)
 
         # The shortcut starts the installed game: its window belongs to that very program.
-        prefix.run("wine", "start", start_menu + "\\Kuzmerka.lnk")
+        prefix.start_game(start_menu + "\\Kuzmerka.lnk")
         window, pid = game_window(prefix)
         installed_game = (install_dir + "\\kuzmerka.exe",
                           os.path.join(unix_install, "kuzmerka.exe"))
@@ -259,6 +309,7 @@ def test(setup_exe, packaged_exe, version, template=None):
         prefix.wait_for_prefix("the game")
         check(pid not in processes_running(installed_game),
               "the game still runs after its window was closed")
+        prefix.game_log = None  # what fails from here on is not the game's doing
 
         # The uninstaller copies itself away and returns at once; the prefix's end is its end.
         prefix.run("wine", unix_install + "/uninstall.exe", "/S")

@@ -135,6 +135,69 @@ def read_text(path):
         return text.read().decode("utf-8", "replace")
 
 
+def game_said(log):
+    """The last lines of what the game (and Wine in it) said on stderr, for a failure."""
+    lines = read_text(log).splitlines()
+    if not lines:
+        return "the game said nothing on stderr"
+    return "the game's last %d of %d lines on stderr:\n    %s" % (
+        min(len(lines), GAME_LOG_LINES), len(lines), "\n    ".join(lines[-GAME_LOG_LINES:]))
+
+
+class Desktop:
+    """Brings a prefix's desktop up before any program under test runs, and holds it until
+    closed: the first window of a fresh session makes Wine start the desktop process
+    (explorer.exe), and on a busy machine its start can fail, after which every window of the
+    session fails. So a small program makes the first window; where it fails, the prefix's
+    processes end and it starts again, on the record. The prefix's wineserver must not run
+    yet; it is started here, for the session, and logs go to logdir."""
+
+    def __init__(self, exe, env, logdir):
+        check(os.path.exists(exe), "no %s at %s" % (DESKTOP_EXE, exe))
+        self.process = None
+        try:
+            self.bring_up(exe, env, logdir)
+        except BaseException:
+            self.close()
+            raise
+
+    def bring_up(self, exe, env, logdir):
+        deadline = time.monotonic() + DESKTOP_TIMEOUT
+        attempt = 0
+        while True:
+            attempt += 1
+            # One wineserver for the session, which no pause between programs ends.
+            subprocess.run(["wineserver", "-p"], env=env, check=True, timeout=60)
+            log = os.path.join(logdir, "desktop-%d.log" % attempt)
+            with open(log, "wb") as output:
+                self.process = subprocess.Popen(
+                    ["wine", exe], env=dict(env, WINEDEBUG=GAME_DEBUG),
+                    stdin=subprocess.PIPE, stdout=output, stderr=output)
+            while self.process.poll() is None and time.monotonic() < deadline:
+                if DESKTOP_UP in read_text(log).splitlines():
+                    return
+                time.sleep(0.1)
+            said = read_text(log).strip()[-600:]
+            check(self.process.poll() is not None and time.monotonic() < deadline,
+                  "the prefix's desktop did not come up within %d s in %d starts of %s; the "
+                  "last said: %r" % (DESKTOP_TIMEOUT, attempt, DESKTOP_EXE, said))
+            print("%s start %d: no desktop (status %d), saying %r" % (
+                DESKTOP_EXE, attempt, self.process.returncode, said), file=sys.stderr)
+            # A desktop that came up without its window driver stays so, and takes no new
+            # one: its processes end, and the next start brings up a new desktop.
+            self.process.stdin.close()
+            subprocess.run(["wineserver", "-k"], env=env, check=False, timeout=60)
+            subprocess.run(["wineserver", "-w"], env=env, check=False, timeout=60)
+
+    def close(self):
+        """Lets the desktop go; the prefix's processes are best ended first (wineserver -k)."""
+        if self.process:
+            if self.process.poll() is None:
+                self.process.kill()
+                self.process.wait()
+            self.process.stdin.close()
+
+
 class Session:
     """Xvfb, a private copy of the template prefix and the game; a context manager."""
 
@@ -175,42 +238,9 @@ class Session:
                           str(self.dpi), "/f")
             subprocess.run(["wineserver", "-k"], env=self.env, check=False, timeout=60)
             subprocess.run(["wineserver", "-w"], env=self.env, check=False, timeout=60)
-        self.start_desktop()
-
-    def start_desktop(self):
-        """Brings the prefix's desktop up before any program under test runs, and keeps it up
-        until the session ends: the first window of a fresh session makes Wine start the
-        desktop process (explorer.exe), and on a busy machine its start can fail, after which
-        every window of the session fails. So a small program makes the first window; where it
-        fails, the prefix's processes end and it starts again, on the record."""
-        desktop = os.path.join(os.path.dirname(os.path.abspath(self.probe_exe)), DESKTOP_EXE)
-        check(os.path.exists(desktop), "no %s beside the probe" % desktop)
-        deadline = time.monotonic() + DESKTOP_TIMEOUT
-        attempt = 0
-        while True:
-            attempt += 1
-            # One wineserver for the session, which no pause between programs ends.
-            subprocess.run(["wineserver", "-p"], env=self.env, check=True, timeout=60)
-            log = os.path.join(self.workdir, "desktop-%d.log" % attempt)
-            with open(log, "wb") as output:
-                self.desktop = subprocess.Popen(
-                    ["wine", desktop], env=dict(self.env, WINEDEBUG=GAME_DEBUG),
-                    stdin=subprocess.PIPE, stdout=output, stderr=output)
-            while self.desktop.poll() is None and time.monotonic() < deadline:
-                if DESKTOP_UP in read_text(log).splitlines():
-                    return
-                time.sleep(0.1)
-            said = read_text(log).strip()[-600:]
-            check(self.desktop.poll() is not None and time.monotonic() < deadline,
-                  "the prefix's desktop did not come up within %d s in %d starts of %s; the "
-                  "last said: %r" % (DESKTOP_TIMEOUT, attempt, DESKTOP_EXE, said))
-            print("%s start %d: no desktop (status %d), saying %r" % (
-                DESKTOP_EXE, attempt, self.desktop.returncode, said), file=sys.stderr)
-            # A desktop that came up without its window driver stays so, and takes no new
-            # one: its processes end, and the next start brings up a new desktop.
-            self.desktop.stdin.close()
-            subprocess.run(["wineserver", "-k"], env=self.env, check=False, timeout=60)
-            subprocess.run(["wineserver", "-w"], env=self.env, check=False, timeout=60)
+        self.desktop = Desktop(
+            os.path.join(os.path.dirname(os.path.abspath(self.probe_exe)), DESKTOP_EXE),
+            self.env, self.workdir)
 
     def wine(self, *args, timeout=60):
         result = subprocess.run(["wine", *args], env=self.env, capture_output=True,
@@ -243,14 +273,6 @@ class Session:
                     raise
                 print("the game: Wine could not start it (start %d of %d), saying %r"
                       % (attempt, WINE_STARTS, said.strip()[-300:]), file=sys.stderr)
-
-    def game_said(self):
-        """The last lines of what the game (and Wine in it) said on stderr, for a failure."""
-        lines = read_text(self.game_log).splitlines()
-        if not lines:
-            return "the game said nothing on stderr"
-        return "the game's last %d of %d lines on stderr:\n    %s" % (
-            min(len(lines), GAME_LOG_LINES), len(lines), "\n    ".join(lines[-GAME_LOG_LINES:]))
 
     def wait_for_window(self, timeout=60):
         deadline = time.monotonic() + timeout
@@ -425,16 +447,15 @@ class Session:
         # Whatever failed after the game started may be the game's doing: the failure says
         # what the game said.
         if isinstance(failure, Failure) and self.game_log:
-            failure.args = ("%s\n%s" % (failure, self.game_said()),)
+            failure.args = ("%s\n%s" % (failure, game_said(self.game_log)),)
         # The prefix's server ends with every process of it, whether the test passed or not.
         if self.env:
             subprocess.run(["wineserver", "-k"], env=self.env, check=False, timeout=60)
-        for process in (self.game, self.desktop):
-            if process and process.poll() is None:
-                process.kill()
-                process.wait()
+        if self.game and self.game.poll() is None:
+            self.game.kill()
+            self.game.wait()
         if self.desktop:
-            self.desktop.stdin.close()
+            self.desktop.close()
         if self.xvfb:
             self.xvfb.terminate()
             self.xvfb.wait()
