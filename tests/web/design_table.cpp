@@ -8,6 +8,7 @@
 #include "spoken.h"
 
 #include <cstdio>
+#include <exception>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -87,9 +88,7 @@ std::string controlJson(const design::Control& control)
         field("spokenName", quoted(spoken ? spoken->name : ""))});
 }
 
-} // namespace
-
-int main()
+void print()
 {
     std::string controls = "[\n  ";
     for (const auto& control : design::controls())
@@ -110,5 +109,17 @@ int main()
                      field("tabStops", stops + "]")},
             ",\n ");
     std::fputs((out + "\n").c_str(), stdout);
-    return 0;
+}
+
+} // namespace
+
+int main()
+{
+    try {
+        print();
+        return 0;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "design_table: %s\n", error.what());
+        return 1;
+    }
 }
