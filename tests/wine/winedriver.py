@@ -36,6 +36,10 @@ GAME_LOG_LINES = 15
 DESKTOP_EXE = "kuzmerka_desktop.exe"
 DESKTOP_UP = "desktop up"
 DESKTOP_TIMEOUT = 180
+# How long the prefix's wineserver stays after its last process ends. The desktop program holds
+# the desktop while the test lives, so this only bounds how long a server outlives a test that
+# was killed outright (a CTest timeout), which no "wineserver -k" follows.
+SERVER_LINGER = 30
 
 
 # The controls that are child windows, by their design rectangles in twips.
@@ -167,7 +171,8 @@ class Desktop:
         while True:
             attempt += 1
             # One wineserver for the session, which no pause between programs ends.
-            subprocess.run(["wineserver", "-p"], env=env, check=True, timeout=60)
+            subprocess.run(["wineserver", "-p%d" % SERVER_LINGER], env=env, check=True,
+                           timeout=60)
             log = os.path.join(logdir, "desktop-%d.log" % attempt)
             with open(log, "wb") as output:
                 self.process = subprocess.Popen(
