@@ -786,7 +786,8 @@ int listen(HWND window, int milliseconds)
 
 int wmain(int argc, wchar_t** argv)
 {
-    // The driver tells by this line a probe that failed from one that Wine never started.
+    // A failure quotes what a probe said on stderr: this line shows there that the probe's own
+    // code ran, and that it is not Wine that failed to start it.
     std::fputs("probe started\n", stderr);
     std::fflush(stderr);
     // Aware of each monitor's DPI, as automation tools are: a DPI-unaware caller is shown
