@@ -28,8 +28,8 @@ std::string fontsOf(HWND window)
 {
     std::string out = "[";
     bool first = true;
-    for (HWND child = GetWindow(window, GW_CHILD); child != nullptr;
-         child = GetWindow(child, GW_HWNDNEXT)) {
+    HWND child = GetWindow(window, GW_CHILD);
+    for (; child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
         const auto font = reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0));
         LOGFONTW logical{};
         char entry[96];
