@@ -89,8 +89,11 @@ enum class State { Ready, Hopping, Stopped, Picked, Evaluated, Finished, Ended }
 void playTurn(design::Runtime& runtime, Fixture& platform, State upTo = State::Evaluated)
 {
     const auto must = [&](Event event) {
-        if (!runtime.raise(event).taken)
-            QFAIL(qPrintable(QStringLiteral("%1 refused on the way").arg(event.control.data())));
+        if (!runtime.raise(event).taken) {
+            const auto size = static_cast<qsizetype>(event.control.size());
+            const QString name = QString::fromUtf8(event.control.data(), size);
+            QFAIL(qPrintable(name + QStringLiteral(" refused on the way")));
+        }
     };
     must({"Command1"});
     if (upTo == State::Hopping)

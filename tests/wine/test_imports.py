@@ -13,8 +13,10 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from driver import check, main  # noqa: E402
 
 ALLOWED = os.path.join(os.path.dirname(os.path.abspath(__file__)), "imports.txt")
-# objdump's line for one imported function: its address, hint and name.
-FUNCTION = re.compile(r"^\t[0-9a-f]+\t\s*\d+\s+(\S+)")
+# objdump's line for one imported function: its address, hint and name (binutils 2.40, Debian
+# 12), or its address, ordinal ("<none>" for an import by name), hint in hex and name (2.44,
+# Debian 13).
+FUNCTION = re.compile(r"^\t[0-9a-f]+\s+(?:\d+|(?:<none>|\d+)\s+[0-9a-f]+)\s+([A-Za-z_]\w*)$")
 
 
 def allowed():
