@@ -22,6 +22,8 @@ UNINSTALL_KEY = r"Software\Microsoft\Windows\CurrentVersion\Uninstall\Kuzmerka"
 PE_MACHINE_AMD64 = 0x8664
 # The names Wine's loader goes by in a process's argv, before the program's own path.
 WINE_LOADERS = {"wine", "wine64", "wine-preloader", "wine64-preloader"}
+# Where Wine's own programs stand (explorer, services, the device and plug-and-play hosts).
+WINE_FOLDERS = {"c:\\windows", "c:\\windows\\system32", "c:\\windows\\syswow64"}
 
 
 def pe_machine(path):
@@ -118,14 +120,18 @@ class Prefix:
                                   stdout=subprocess.DEVNULL, stderr=log, timeout=120).returncode
         check(code == 0, "wine start %s failed with status %d" % (shortcut, code))
 
-    def wait_for_prefix(self, what, timeout=120):
+    def wait_for_prefix(self, what, timeout=120, done=lambda: True):
         """Waits until no program of the prefix runs but Wine's own and the desktop's, what
-        among them: the desktop holds the prefix's wineserver, so no "wineserver -w" ends."""
+        among them: the desktop holds the prefix's wineserver, so no "wineserver -w" ends.
+        With done, also until done() says that what was waited for has happened, since a
+        program that hands over to one it starts may be seen between the two."""
         deadline = time.monotonic() + timeout
         while True:
             running = programs_of(self.env["WINEPREFIX"], {self.desktop.process.pid})
-            if not running:
+            if not running and done():
                 return
+            if not running and time.monotonic() >= deadline:
+                return  # the checks that follow say what is missing
             check(time.monotonic() < deadline, "%s or another program of the prefix still "
                   "runs after %d s: %s" % (what, timeout, sorted(running.values())))
             time.sleep(0.1)
@@ -176,14 +182,16 @@ def processes_running(paths):
 
 def programs_of(prefix_path, leaving_out):
     """The programs, by pid, that the live processes of a prefix run, but Wine's own (its
-    server, and what stands in C:\\windows) and the pids leaving_out."""
+    server, and what stands in C:\\windows or its system folders) and the pids leaving_out.
+    Not all below C:\\windows: a user's temporary folder may lie there."""
     marker = ("WINEPREFIX=" + prefix_path).encode()
     found = {}
     for pid, argv in processes():
         program = argv[1] if os.path.basename(argv[0]) in WINE_LOADERS and len(argv) > 1 \
             else argv[0]
+        folder = program.lower().replace("/", "\\").rsplit("\\", 1)[0]
         if pid in leaving_out or os.path.basename(program).startswith("wineserver") \
-                or program.lower().startswith("c:\\windows\\"):
+                or folder in WINE_FOLDERS:
             continue
         try:
             with open("/proc/%d/environ" % pid, "rb") as f:
@@ -313,7 +321,7 @@ def test(setup_exe, packaged_exe, version, desktop_exe, template=None):
 
         # The uninstaller copies itself away and returns at once; the prefix's end is its end.
         prefix.run("wine", unix_install + "/uninstall.exe", "/S")
-        prefix.wait_for_prefix("the uninstaller")
+        prefix.wait_for_prefix("the uninstaller", done=lambda: not os.path.exists(unix_install))
         check(not os.path.exists(unix_install), "the uninstall left %s: %r" % (
             install_dir, os.listdir(unix_install) if os.path.isdir(unix_install) else None))
         check(not os.path.exists(unix_shortcut), "the uninstall left the Start-menu shortcut")
