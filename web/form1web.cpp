@@ -62,8 +62,9 @@ void Form1Web::raise(int element)
     if (control.kind == Kind::OptionButton) {
         // The browser has already moved the group's check to this option.
         for (std::size_t i = 0; i < controls.size(); ++i) {
-            if (controls[i].kind == Kind::OptionButton && shown_[i])
-                shown_[i]->checked = controls[i].index == control.index;
+            std::optional<Look>& shown = shown_[i];
+            if (controls[i].kind == Kind::OptionButton && shown.has_value())
+                shown->checked = controls[i].index == control.index;
         }
     }
     raise({control.name, control.index, showing_ ? design::Origin::Form : design::Origin::Player});

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -273,16 +274,15 @@ bool writeAll(const char* path, const std::string& text)
     return std::fclose(file.release()) == 0 && written;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     if (argc != 3) {
         std::fputs("usage: page TEMPLATE OUTPUT\n", stderr);
         return 2;
     }
-    std::optional<std::string> text = readAll(argv[1]);
-    const auto at = text ? text->find(formMarker) : std::string::npos;
+    const std::optional<std::string> read = readAll(argv[1]);
+    std::string text = read.value_or(std::string());
+    const auto at = read.has_value() ? text.find(formMarker) : std::string::npos;
     if (at == std::string::npos) {
         std::fprintf(stderr, "page: no %.*s in %s\n", static_cast<int>(formMarker.size()),
             formMarker.data(), argv[1]);
@@ -292,11 +292,23 @@ int main(int argc, char** argv)
     LoadOnly platform;
     design::Runtime game(platform, {});
     game.load();
-    text->replace(at, formMarker.size(), Page(game.controls()).form());
+    text.replace(at, formMarker.size(), Page(game.controls()).form());
 
-    if (!writeAll(argv[2], *text)) {
+    if (!writeAll(argv[2], text)) {
         std::fprintf(stderr, "page: cannot write %s\n", argv[2]);
         return 1;
     }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "page: %s\n", error.what());
+        return 1;
+    }
 }
