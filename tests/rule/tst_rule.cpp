@@ -90,9 +90,8 @@ void playTurn(design::Runtime& runtime, Fixture& platform, State upTo = State::E
 {
     const auto must = [&](Event event) {
         if (!runtime.raise(event).taken) {
-            const auto size = static_cast<qsizetype>(event.control.size());
-            const QString name = QString::fromUtf8(event.control.data(), size);
-            QFAIL(qPrintable(name + QStringLiteral(" refused on the way")));
+            const std::string name(event.control);
+            QFAIL(qPrintable(QString::fromStdString(name + " refused on the way")));
         }
     };
     must({"Command1"});
