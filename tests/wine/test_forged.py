@@ -9,6 +9,8 @@ BM_SETCHECK the Right arrow still picks the next option. Every case runs, and ea
 named; after one, the next case starts a new game."""
 
 import contextlib
+import os
+import sys
 
 import winedriver
 from winedriver import CAPTIONS as COMMAND_CAPTIONS
@@ -48,6 +50,77 @@ CASES = [
 ]
 
 
+def game_status(session):
+    status = session.game.poll()
+    if status is None:
+        return "the game still runs (pid %d)" % session.game.pid
+    return "the game has ended with status %d" % status
+
+
+def wineservers(session):
+    """The wineservers that serve the session's prefix: the directory of each, by pid."""
+    marker = ("WINEPREFIX=" + session.prefix).encode()
+    found = {}
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/cmdline" % pid, "rb") as cmdline:
+                program = os.path.basename(cmdline.read().split(b"\0")[0])
+            with open("/proc/%s/environ" % pid, "rb") as environ:
+                environment = environ.read().split(b"\0")
+            directory = os.readlink("/proc/%s/cwd" % pid)
+        except OSError:
+            continue
+        if program.startswith(b"wineserver") and marker in environment:
+            found[int(pid)] = directory
+    return found
+
+
+def window_lost(game, answer):
+    """Why the probe found no game window, from what it said, the game's process, the X
+    display and the prefix's wineservers: a program of the prefix reaches the game's server
+    by its directory, and one that finds none there starts a server of its own."""
+    session = game.session
+    probe = session.last_probe or {}
+    shown = session.xdotool("search", "--name", "^%s$" % winedriver.TITLE,
+                            check_status=False).split()
+    servers = wineservers(session)
+    unreachable = ["%s (now %s)" % (where, servers.get(pid, "ended")) for pid, where
+                   in game.servers.items() if servers.get(pid) != where
+                   or not os.path.exists(os.path.join(where, "socket"))]
+    if session.game.poll() is not None:
+        cause = "the game has ended"
+    elif not shown:
+        cause = "the game runs, but its window is gone from the display"
+    elif unreachable:
+        cause = ("the game runs and shows its window, but its wineserver cannot be reached at "
+                 "%s, so the probe started one of its own" % ", ".join(unreachable))
+    else:
+        cause = "the game runs and shows its window, but the probe did not find it"
+    return ("the probe found no game window: %s. The probe %s answered %s with status %s, "
+            "saying on stderr %r; X windows titled %r: %s; the prefix's wineservers at the "
+            "game's start: %s, now: %s"
+            % (cause, probe.get("args"), answer, probe.get("status"), probe.get("stderr"),
+               winedriver.TITLE, shown or "none", game.servers, servers))
+
+
+def described(game):
+    """The probe's description of the game's window, which names its controls."""
+    state = game.session.probe()
+    if "children" not in state:
+        raise Failure(window_lost(game, state))
+    return state
+
+
+def probed(game, key, *args):
+    """A probe command's answer, which holds key where the probe found the window and did its
+    part."""
+    answer = game.session.probe(*args)
+    if not answer:
+        raise Failure(window_lost(game, answer))
+    check(key in answer, "probe %s: %s" % (args, answer))
+    return answer
+
+
 def control_id(session, state, control):
     kind, number = control
     if kind == "design":
@@ -57,10 +130,10 @@ def control_id(session, state, control):
     return found["id"]
 
 
-def snapshot(session):
+def snapshot(game):
     """The game as other programs see it: controls, score, help text, pixels."""
-    state = session.probe()
-    check(state, "the game's window is gone")
+    session = game.session
+    state = described(game)
     tree = session.accessible()
     return {
         "controls": state["children"],
@@ -95,8 +168,14 @@ class Game:
     def __init__(self, exe, probe, template):
         self.stack = contextlib.ExitStack()
         self.session = self.stack.enter_context(winedriver.Session(exe, probe, template))
-        self.session.start()
-        self.session.focus_window()
+        try:
+            self.session.start()
+            self.session.focus_window()
+        except BaseException:
+            # The session ends, and a failure quotes what the game said.
+            if not self.stack.__exit__(*sys.exc_info()):
+                raise
+        self.servers = wineservers(self.session)
         self.state = "ready"
 
     def close(self):
@@ -130,8 +209,8 @@ class Game:
         score = int(winedriver.item_at(s.accessible(), state, SCORE)["name"])
         ids = [s.command(state, n)["id"] for n in (1, 2, 4)] + [s.text_box(state, 2)["id"]]
         ids += [s.option_button(state, c)["id"] for c in range(COLUMNS)]
-        s.probe("play", str(MAX_SCORE - score), *map(str, ids))
-        state = s.probe()
+        probed(self, "played", "play", str(MAX_SCORE - score), *map(str, ids))
+        state = described(self)
         check(winedriver.item_at(s.accessible(), state, SCORE)["name"] == "MAX",
               "the game did not reach MAX")
         check(not s.command(state, 1)["enabled"], "Start enabled at MAX")
@@ -150,12 +229,13 @@ def run_case(game, case):
     state_name, how, message, control, value, fault = case
     s = game.session
     game.reach(state_name)
-    s.probe("settle")
-    before = snapshot(s)
-    target = control_id(s, s.probe(), control) if control else value
-    s.probe("forge", how, message, str(target), *([str(value)] if control else []))
+    probed(game, "settled", "settle")
+    before = snapshot(game)
+    target = control_id(s, described(game), control) if control else value
+    probed(game, "sent" if how == "send" else "posted",
+           "forge", how, message, str(target), *([str(value)] if control else []))
     try:
-        after = snapshot(s)
+        after = snapshot(game)
     except Failure as failure:
         raise Failure("%s: %s" % (fault or "a taken message", failure)) from None
     if fault is None:
@@ -199,7 +279,11 @@ def test(exe, probe, template):
                 run_case(game, case)
                 print("ok:", name)
             except Failure as failure:
-                failures.append("%s: %s" % (name, failure))
+                # Whatever failed may be the game's doing: the failure says whether the game
+                # still runs and what it said.
+                failures.append("%s: %s; %s\n  %s" % (
+                    name, failure, game_status(game.session),
+                    winedriver.game_said(game.session.game_log)))
                 print("FAILED:", failures[-1])
                 game.close()
                 game = None

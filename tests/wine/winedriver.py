@@ -214,6 +214,7 @@ class Session:
         self.workdir = self.env = self.xvfb = None
         self.game = self.game_log = self.desktop = self.window = None
         self.starts = 0
+        self.last_probe = None
 
     def __enter__(self):
         try:
@@ -308,6 +309,9 @@ class Session:
             print("probe %s: Wine could not start it (start %d of %d), saying %r"
                   % (args, attempt, WINE_STARTS, said.strip()[-300:]), file=sys.stderr)
         text = result.stdout.decode("utf-8").strip()
+        # What the last probe did, for a failure that its answer ({} for no window) brings.
+        self.last_probe = {"args": args, "status": result.returncode, "stdout": text[-300:],
+                           "stderr": said[-600:]}
         try:
             answer = json.loads(text.splitlines()[-1]) if text else {}
         except json.JSONDecodeError as error:
