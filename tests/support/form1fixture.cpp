@@ -1,0 +1,224 @@
+// Reads tests/fixture/form1.json once; a fixture that cannot be read ends the test run loudly.
+#include "form1fixture.h"
+
+#include <QColor>
+#include <QFile>
+#include <QJsonDocument>
+#include <QTest>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace kuzmerka::testing::fixture {
+
+namespace {
+
+[[noreturn]] void unusable(const QString& why)
+{
+    std::fprintf(stderr, "the test fixture %s: %s\n", KUZMERKA_FORM1_FIXTURE, qPrintable(why));
+    std::abort();
+}
+
+QJsonObject load()
+{
+    QFile file(QStringLiteral(KUZMERKA_FORM1_FIXTURE));
+    if (!file.open(QIODevice::ReadOnly))
+        unusable(file.errorString());
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (document.isNull() || !document.isObject())
+        unusable(error.errorString());
+    return document.object();
+}
+
+FixtureControl fromJson(const QJsonObject& row)
+{
+    FixtureControl c;
+    c.name = row.value("name").toString();
+    c.index = row.value("index").toInt(-1);
+    c.kind = row.value("kind").toString();
+    const QJsonArray rect = row.value("rect").toArray();
+    if (rect.size() != 4)
+        unusable(c.name + " has no rectangle of four numbers");
+    c.twips = QRect(rect[0].toInt(), rect[1].toInt(), rect[2].toInt(), rect[3].toInt());
+    c.hasCaption = row.value("caption").isString();
+    c.caption = row.value("caption").toString();
+    c.tabIndex = row.value("tabIndex").toInt(-1);
+    const QJsonObject font = row.value("font").toObject();
+    c.font = {font.value("family").toString(), font.value("points").toDouble(),
+        font.value("bold").toBool()};
+    c.foreColour = row.value("foreColour").toString();
+    c.alignment = row.value("alignment").toString();
+    c.shape = row.value("shape").toString();
+    c.borderWidth = row.value("borderWidth").toInt();
+    c.borderColour = row.value("borderColour").toString();
+    return c;
+}
+
+QString withColumn(QString format, int index)
+{
+    return format.replace(QLatin1String("{n}"), QString::number(index + 1));
+}
+
+} // namespace
+
+QRect FixtureControl::pixels() const
+{
+    const int perPixel = root().value("twipsPerPixel").toInt();
+    for (int value : {twips.left(), twips.top(), twips.width(), twips.height()})
+        if (value % perPixel != 0)
+            unusable(key() + " has a value that is no whole number of pixels");
+    return {twips.left() / perPixel, twips.top() / perPixel, twips.width() / perPixel,
+        twips.height() / perPixel};
+}
+
+QString FixtureControl::key() const
+{
+    return index < 0 ? name : QStringLiteral("%1(%2)").arg(name).arg(index);
+}
+
+const QJsonObject& root()
+{
+    static const QJsonObject object = load();
+    return object;
+}
+
+const QList<FixtureControl>& controls()
+{
+    static const QList<FixtureControl> list = [] {
+        QList<FixtureControl> result;
+        for (const auto& row : root().value("controls").toArray())
+            result << fromJson(row.toObject());
+        return result;
+    }();
+    return list;
+}
+
+const FixtureControl& control(const QString& name, int index)
+{
+    for (const auto& c : controls())
+        if (c.name == name && c.index == index)
+            return c;
+    QTest::qFail(
+        qPrintable("the fixture has no control " + name + "(" + QString::number(index) + ")"),
+        __FILE__, __LINE__);
+    static const FixtureControl none;
+    return none;
+}
+
+const FixtureControl& byKey(const QString& key)
+{
+    const auto open = key.indexOf('(');
+    if (open < 0)
+        return control(key);
+    return control(key.left(open), key.mid(open + 1).chopped(1).toInt());
+}
+
+namespace {
+
+QStringList strings(const char* key)
+{
+    QStringList result;
+    for (const auto& value : root().value(QLatin1String(key)).toArray())
+        result << value.toString();
+    return result;
+}
+
+} // namespace
+
+QStringList stackingFrontToBack()
+{
+    return strings("stackingFrontToBack");
+}
+
+QStringList tabOrder()
+{
+    return strings("tabOrder");
+}
+
+QString text(const char* key)
+{
+    const QJsonValue value = root().value("texts").toObject().value(QLatin1String(key));
+    if (!value.isString())
+        unusable(QStringLiteral("no text ") + key);
+    return value.toString();
+}
+
+QJsonObject game()
+{
+    return root().value("game").toObject();
+}
+
+int columns()
+{
+    return game().value("columns").toInt();
+}
+
+int maxScore()
+{
+    return game().value("maxScore").toInt();
+}
+
+QString spokenName(const QString& name, int index)
+{
+    const QJsonValue value
+        = root().value("spoken").toObject().value("names").toObject().value(name);
+    return value.isString() ? withColumn(value.toString(), index) : QString();
+}
+
+QString spokenDescription(const QString& name, int index)
+{
+    const QJsonValue value
+        = root().value("spoken").toObject().value("descriptions").toObject().value(name);
+    return value.isString() ? withColumn(value.toString(), index) : QString();
+}
+
+QString shownScore(int score)
+{
+    return score == maxScore() ? text("max") : QString::number(score);
+}
+
+QString resultDescription(int score)
+{
+    return root()
+        .value("spoken")
+        .toObject()
+        .value("result")
+        .toObject()
+        .value("description")
+        .toString()
+        .replace(QLatin1String("{score}"), shownScore(score));
+}
+
+QString liveRegionResult(bool right, int score)
+{
+    return root()
+        .value("spoken")
+        .toObject()
+        .value("result")
+        .toObject()
+        .value("liveRegion")
+        .toString()
+        .replace(QLatin1String("{result}"), text(right ? "right" : "wrong"))
+        .replace(QLatin1String("{score}"), shownScore(score));
+}
+
+QString cheatSaid(const char* key)
+{
+    const QJsonValue value
+        = root().value("spoken").toObject().value("cheat").toObject().value(QLatin1String(key));
+    if (!value.isString())
+        unusable(QStringLiteral("no cheat announcement ") + key);
+    return value.toString();
+}
+
+QColor colour(const QString& value)
+{
+    bool ok = false;
+    const uint number = value.mid(2).toUInt(&ok, 16);
+    if (!value.startsWith(QLatin1String("&H")) || !ok || (number & 0x80000000U) != 0)
+        return {};
+    return QColor(int(number & 0xFFU), int((number >> 8) & 0xFFU), int((number >> 16) & 0xFFU));
+}
+
+} // namespace kuzmerka::testing::fixture
