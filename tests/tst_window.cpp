@@ -1,10 +1,15 @@
-// The window as built: geometry, stacking, focus, the ready state, text and the picture.
+// The window as built: geometry, captions, fonts, colours, stacking, focus, the ready state,
+// the picture, and the outline of the ball as drawn. Every expected value is the fixture's
+// (form1.json).
+#include "form1fixture.h"
 #include "gamewindow.h"
 #include "picture.h"
 #include "shape.h"
 #include "testmain.h"
+#include "turns.h"
 
 #include <QFontInfo>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,22 +17,42 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 
+#include <cmath>
+
 using namespace kuzmerka;
 using kuzmerka::testing::GameWindow;
+namespace fixture = kuzmerka::testing::fixture;
 
 namespace {
 
-QRect designPixels(const design::Control& control)
+const QStringList serifFamilies{"Liberation Serif", "Times New Roman"};
+const QStringList sansFamilies{"Liberation Sans", "MS Sans Serif", "Arial"};
+
+// The families a named font may resolve to: the font itself or its metric-compatible
+// substitute.
+QStringList familiesFor(const QString& family)
 {
-    return {design::toPixels(control.rect.left), design::toPixels(control.rect.top),
-        design::toPixels(control.rect.width), design::toPixels(control.rect.height)};
+    return family == QLatin1String("Times New Roman") ? serifFamilies : sansFamilies;
 }
 
-QString displayName(const design::Control& control)
+// A font's size in pixels at 96 dpi.
+int pixelSizeAt96Dpi(double points)
 {
-    const QString name = QString::fromLatin1(control.name.data(), qsizetype(control.name.size()));
-    return control.index == design::noIndex ? name
-                                            : QStringLiteral("%1(%2)").arg(name).arg(control.index);
+    constexpr double pixelsPerPoint = 96.0 / 72.0;
+    return int(std::lround(points * pixelsPerPoint));
+}
+
+QWidget* widgetFor(const GameWindow& game, const fixture::FixtureControl& control)
+{
+    QWidget* widget = game.window.control(control.name.toStdString(), control.index);
+    if (!widget)
+        QTest::qFail(qPrintable("the window has no " + control.key()), __FILE__, __LINE__);
+    return widget;
+}
+
+QWidget* widgetFor(const GameWindow& game, const QString& key)
+{
+    return widgetFor(game, fixture::byKey(key));
 }
 
 // Position among its siblings, back (0) to front.
@@ -41,26 +66,76 @@ bool isDark(QColor colour)
     return colour.lightness() < 80;
 }
 
+QString describe(QColor colour)
+{
+    return colour.name();
+}
+
+bool near(QColor a, QColor b, int tolerance)
+{
+    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
+        && qAbs(a.blue() - b.blue()) <= tolerance;
+}
+
+// How much of a pixel a line in colour covers, where the pixel is the line's colour blended
+// over the background, as antialiasing draws it; 0 for a pixel of any other colour.
+double coverage(QColor pixel, QColor colour, QColor background)
+{
+    const double line[] = {double(colour.red() - background.red()),
+        double(colour.green() - background.green()), double(colour.blue() - background.blue())};
+    const double seen[] = {double(pixel.red() - background.red()),
+        double(pixel.green() - background.green()), double(pixel.blue() - background.blue())};
+    double along = 0;
+    double length = 0;
+    for (int i = 0; i < 3; ++i) {
+        along += seen[i] * line[i];
+        length += line[i] * line[i];
+    }
+    const double share = along / length;
+    constexpr double otherColour = 32; // per channel, off the blend
+    for (int i = 0; i < 3; ++i) {
+        if (std::abs(seen[i] - share * line[i]) > otherColour)
+            return 0;
+    }
+    return share;
+}
+
+// How many pixels from start, stepping by step, are more the line's colour than the
+// background's: the thickness of an outline drawn in it, measured across.
+int runOf(const QImage& shot, QPoint start, QPoint step, QColor colour, QColor background)
+{
+    int run = 0;
+    for (QPoint p = start;
+         shot.rect().contains(p) && coverage(shot.pixelColor(p), colour, background) >= 0.5;
+         p += step)
+        ++run;
+    return run;
+}
+
 } // namespace
 
 class WindowTest : public QObject {
     Q_OBJECT
 private slots:
     void clientAreaIsTheDesignedSize();
-    void everyControlStandsAtItsDesignRectangle_data();
-    void everyControlStandsAtItsDesignRectangle();
+    void everyControlMatchesTheFixture_data();
+    void everyControlMatchesTheFixture();
     void stackingPutsFrontItemsInFront_data();
     void stackingPutsFrontItemsInFront();
-    void windowlessItemsStackAsDesigned();
-    void tabOrderFollowsTheTabIndices();
+    void windowlessItemsStackInTheFixturesOrder();
+    void tabOrderFollowsTheFixture();
     void startHasTheFocus();
-    void startUpLeavesTheReadyState();
+    void readyStateIsTheFixtures_data();
+    void readyStateIsTheFixtures();
+    void readyValuesAreTheFixtures();
     void captionsResolveToFontsWithEveryLetter_data();
     void captionsResolveToFontsWithEveryLetter();
     void noCaptionIsClipped_data();
     void noCaptionIsClipped();
     void rewardPictureDecodesAtItsNaturalSize();
     void grabShowsSevenCupsAndNoBall();
+    void evaluatedBallIsDrawnWithItsOutline_data();
+    void evaluatedBallIsDrawnWithItsOutline();
     void nameNumberReadsTheNumberOfAName_data();
     void nameNumberReadsTheNumberOfAName();
 };
@@ -68,178 +143,219 @@ private slots:
 void WindowTest::clientAreaIsTheDesignedSize()
 {
     GameWindow game;
-    QCOMPARE(game.window.size(), QSize(535, 431));
+    QCOMPARE(game.window.size(), fixture::clientPixels());
     QCOMPARE(game.window.minimumSize(), game.window.maximumSize());
-    QCOMPARE(game.window.windowTitle(), QStringLiteral("Kuzmerka"));
+    QCOMPARE(game.window.windowTitle(), fixture::formCaption());
     QVERIFY(!game.window.windowIcon().isNull());
+    // The window's own font is every unnamed font's, a sans face with the letters of Czech.
+    const QString family = QFontInfo(game.window.font()).family();
+    QVERIFY2(sansFamilies.contains(family), qPrintable("the window's font is " + family));
 }
 
-void WindowTest::everyControlStandsAtItsDesignRectangle_data()
+void WindowTest::everyControlMatchesTheFixture_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<int>("index");
-    QTest::addColumn<QRect>("pixels");
-    for (const auto& control : design::controls())
-        QTest::newRow(qPrintable(displayName(control)))
-            << QString::fromLatin1(control.name.data(), qsizetype(control.name.size()))
-            << control.index << designPixels(control);
+    QTest::addColumn<QString>("key");
+    for (const auto& control : fixture::controls())
+        QTest::newRow(qPrintable(control.key())) << control.key();
 }
 
-void WindowTest::everyControlStandsAtItsDesignRectangle()
+// Rectangle, caption, font, text colour and alignment, and a shape's outline, as Load leaves
+// them.
+void WindowTest::everyControlMatchesTheFixture()
 {
-    QFETCH(QString, name);
-    QFETCH(int, index);
-    QFETCH(QRect, pixels);
+    QFETCH(QString, key);
+    const fixture::FixtureControl& expected = fixture::byKey(key);
     GameWindow game;
-    const QWidget* widget = game.window.control(name.toStdString(), index);
+    QWidget* widget = widgetFor(game, expected);
     QVERIFY(widget);
-    if (name == QLatin1String("Image1")) {
-        // The picture's width is the score's; its place and height are the design's.
+
+    const QRect pixels = expected.pixels();
+    if (expected.kind == QLatin1String("image")) {
+        // The picture's width is the score's; its place and height are the fixture's.
         QCOMPARE(widget->pos(), pixels.topLeft());
         QCOMPARE(widget->height(), pixels.height());
     } else {
         QCOMPARE(widget->geometry(), pixels);
+    }
+
+    if (expected.hasCaption)
+        QCOMPARE(widget->property("text").toString(), expected.caption);
+    if (expected.hasText)
+        QCOMPARE(qobject_cast<QLineEdit*>(widget)->text(), expected.text);
+
+    if (!expected.font.family.isEmpty()) {
+        const QFont font = widget->font();
+        const QString family = QFontInfo(font).family();
+        QVERIFY2(familiesFor(expected.font.family).contains(family),
+            qPrintable(expected.font.family + " resolved to " + family));
+        QCOMPARE(font.pixelSize(), pixelSizeAt96Dpi(expected.font.points));
+        QCOMPARE(font.bold(), expected.font.bold);
+        QCOMPARE(QFontInfo(font).bold(), expected.font.bold);
+    } else if (!widget->property("text").toString().isEmpty()) {
+        QCOMPARE(widget->font(), game.window.font());
+    }
+
+    if (!expected.foreColour.isEmpty()) {
+        const QColor colour = fixture::colour(expected.foreColour, game.window.palette());
+        QVERIFY(colour.isValid());
+        QCOMPARE(describe(widget->palette().color(widget->foregroundRole())), describe(colour));
+    }
+    if (!expected.alignment.isEmpty()) {
+        auto* label = qobject_cast<QLabel*>(widget);
+        QVERIFY2(label, "an alignment on a control that is no label");
+        const Qt::Alignment horizontal
+            = expected.alignment == QLatin1String("centre") ? Qt::AlignHCenter : Qt::AlignLeft;
+        QCOMPARE(label->alignment() & Qt::AlignHorizontal_Mask, horizontal);
+        QVERIFY(label->wordWrap());
+    }
+    if (expected.kind == QLatin1String("shape")) {
+        auto* shape = qobject_cast<ShapeWidget*>(widget);
+        QVERIFY(shape);
+        QCOMPARE(shape->borderWidth(), expected.borderWidth);
+        QCOMPARE(shape->borderColour(), fixture::colourValue(expected.borderColour));
     }
 }
 
 void WindowTest::stackingPutsFrontItemsInFront_data()
 {
     QTest::addColumn<QString>("front");
-    QTest::addColumn<int>("frontIndex");
     QTest::addColumn<QString>("back");
-    QTest::addColumn<int>("backIndex");
-    const auto row = [](const char* front, int frontIndex, const char* back, int backIndex) {
-        QTest::addRow("%s(%d) over %s(%d)", front, frontIndex, back, backIndex)
-            << QString::fromLatin1(front) << frontIndex << QString::fromLatin1(back) << backIndex;
+    const auto row = [](const QString& front, const QString& back) {
+        QTest::addRow("%s over %s", qPrintable(front), qPrintable(back)) << front << back;
     };
-    constexpr int none = design::noIndex;
+    // What the order is for: the patches cover the picture, the frame the results, each ball
+    // its cup.
     for (const char* patch : {"Label6", "Label7", "Label8"})
-        row(patch, none, "Image1", none);
-    row("Shape3", none, "Label3", none);
-    row("Shape3", none, "Label2", none);
-    for (int i = 0; i < columnCount; ++i)
-        row("Shape2", i, "Shape1", i);
-    // Every control lies in front of every windowless item; the frontmost of those is Label9.
-    for (const char* control : {"Command1", "Command4", "Command6", "Text1", "Text2"})
-        row(control, none, "Label9", none);
-    for (int i = 0; i < columnCount; ++i)
-        row("Option1", i, "Label9", none);
+        row(patch, "Image1");
+    row("Shape3", "Label3");
+    row("Shape3", "Label2");
+    for (int i = 0; i < fixture::columns(); ++i)
+        row(QStringLiteral("Shape2(%1)").arg(i), QStringLiteral("Shape1(%1)").arg(i));
+    // Every child window lies in front of every windowless item, so of the frontmost one.
+    const QString frontmost = fixture::stackingFrontToBack().constFirst();
+    for (const QString& child : fixture::childWindowsInFront())
+        row(child, frontmost);
 }
 
 void WindowTest::stackingPutsFrontItemsInFront()
 {
     QFETCH(QString, front);
-    QFETCH(int, frontIndex);
     QFETCH(QString, back);
-    QFETCH(int, backIndex);
     GameWindow game;
-    const QWidget* frontWidget = game.window.control(front.toStdString(), frontIndex);
-    const QWidget* backWidget = game.window.control(back.toStdString(), backIndex);
+    const QWidget* frontWidget = widgetFor(game, front);
+    const QWidget* backWidget = widgetFor(game, back);
     QVERIFY(frontWidget && backWidget);
     QVERIFY(stackingPosition(frontWidget) > stackingPosition(backWidget));
 }
 
-void WindowTest::windowlessItemsStackAsDesigned()
+void WindowTest::windowlessItemsStackInTheFixturesOrder()
 {
     GameWindow game;
-    const auto controls = design::controls();
-    const auto windowless = controls.first(design::windowlessCount());
-    for (std::size_t i = 1; i < windowless.size(); ++i) {
-        const QWidget* front = game.window.control(windowless[i - 1].name, windowless[i - 1].index);
-        const QWidget* back = game.window.control(windowless[i].name, windowless[i].index);
+    const QStringList order = fixture::stackingFrontToBack();
+    QVERIFY(!order.isEmpty());
+    for (qsizetype i = 1; i < order.size(); ++i) {
+        const QWidget* front = widgetFor(game, order[i - 1]);
+        const QWidget* back = widgetFor(game, order[i]);
+        QVERIFY(front && back);
         QVERIFY2(stackingPosition(front) > stackingPosition(back),
-            qPrintable(displayName(windowless[i - 1]) + " is not in front of "
-                + displayName(windowless[i])));
+            qPrintable(order[i - 1] + " is not in front of " + order[i]));
     }
 }
 
-void WindowTest::tabOrderFollowsTheTabIndices()
+void WindowTest::tabOrderFollowsTheFixture()
 {
     GameWindow game;
-    QStringList expected{"Command1", "Command2", "Command3"};
-    for (int i = 0; i < columnCount; ++i)
-        expected << QStringLiteral("Option1%1").arg(i);
-    expected << "Text1"
-             << "Text2"
-             << "Command4"
-             << "Command5"
-             << "Command6";
+    QHash<const QWidget*, QString> keys;
+    for (const auto& control : fixture::controls())
+        keys.insert(widgetFor(game, control), control.key());
 
     // Walk Qt's own focus chain, keeping the widgets that can take the focus.
     QStringList chain;
-    QWidget* widget = game.window.command(1);
+    QWidget* first = widgetFor(game, fixture::tabOrder().constFirst());
+    QVERIFY(first);
+    QWidget* widget = first;
     do {
         if (widget->focusPolicy() & Qt::TabFocus)
-            chain << widget->objectName();
+            chain << keys.value(widget, "unnamed " + widget->objectName());
         widget = widget->nextInFocusChain();
-    } while (widget != game.window.command(1));
-    QCOMPARE(chain, expected);
-    for (int number = 1; number <= 9; ++number)
-        QCOMPARE(game.window.label(number)->focusPolicy(), Qt::NoFocus);
+    } while (widget != first);
+    QCOMPARE(chain, fixture::tabOrder());
+    for (const auto& control : fixture::controls()) {
+        if (control.kind == QLatin1String("label") || control.kind == QLatin1String("patch"))
+            QCOMPARE(widgetFor(game, control)->focusPolicy(), Qt::NoFocus);
+    }
 }
 
 void WindowTest::startHasTheFocus()
 {
     GameWindow game;
     game.waitUntilActive();
-    QCOMPARE(QApplication::focusWidget(), game.window.command(1));
+    QCOMPARE(QApplication::focusWidget(), widgetFor(game, fixture::readyValue("focus").toString()));
 }
 
-void WindowTest::startUpLeavesTheReadyState()
+void WindowTest::readyStateIsTheFixtures_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("state");
+    for (const char* state : {"enabled", "disabled", "shown", "hidden"}) {
+        for (const QString& key : fixture::ready(state))
+            QTest::addRow("%s %s", qPrintable(key), state) << key << QString::fromLatin1(state);
+    }
+}
+
+void WindowTest::readyStateIsTheFixtures()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, state);
+    GameWindow game;
+    const QWidget* widget = widgetFor(game, key);
+    QVERIFY(widget);
+    if (state == QLatin1String("enabled") || state == QLatin1String("disabled"))
+        QCOMPARE(widget->isEnabled(), state == QLatin1String("enabled"));
+    else
+        QCOMPARE(widget->isVisible(), state == QLatin1String("shown"));
+}
+
+void WindowTest::readyValuesAreTheFixtures()
 {
     GameWindow game;
     Form1Window& w = game.window;
-    for (int number : {1, 3, 5, 6})
-        QVERIFY2(w.command(number)->isEnabled(), qPrintable(w.command(number)->text()));
-    QVERIFY(!w.command(2)->isEnabled());
-    QVERIFY(!w.command(4)->isEnabled());
-    for (int i = 0; i < columnCount; ++i) {
-        QVERIFY(!w.option(i)->isEnabled());
-        QVERIFY(!w.option(i)->isChecked());
-        QVERIFY(w.cup(i)->isVisible());
-        QVERIFY(!w.ball(i)->isVisible());
+    const QStringList checked = fixture::ready("checked");
+    for (int i = 0; i < fixture::columns(); ++i) {
+        const QString key = QStringLiteral("Option1(%1)").arg(i);
+        QCOMPARE(w.option(i)->isChecked(), checked.contains(key));
     }
-    QVERIFY(w.frame()->isVisible());
-    QVERIFY(w.label(9)->isVisible());
-    QVERIFY(!w.label(2)->isVisible());
-    QVERIFY(!w.label(3)->isVisible());
-    QVERIFY(w.label(5)->isVisible());
-    QVERIFY(w.label(1)->isVisible());
-    QCOMPARE(w.label(1)->text(), QStringLiteral("0"));
-    QCOMPARE(w.picture()->widthTwips(), 0.0f);
-    QVERIFY(!w.picture()->isVisible());
-    for (int patch : {6, 7, 8})
-        QVERIFY(!w.label(patch)->isVisible());
-    QVERIFY(!w.text(1)->isVisible());
-    QVERIFY(!w.text(2)->isVisible());
+    QCOMPARE(w.label(1)->text(), fixture::readyValue("Label1").toString());
+    const int width = fixture::readyValue("Image1Width").toInt();
+    QCOMPARE(w.picture()->widthTwips(), float(width));
+    QCOMPARE(w.picture()->width(), width / fixture::root().value("twipsPerPixel").toInt());
+    QCOMPARE(w.picture()->isVisible(), width > 0);
     QVERIFY(!w.timer().isActive());
-    QCOMPARE(w.game().module().BallPosition, 1);
+    QCOMPARE(w.game().module().BallPosition, fixture::game().value("firstBallColumn").toInt());
 }
 
 void WindowTest::captionsResolveToFontsWithEveryLetter_data()
 {
-    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("key");
     QTest::addColumn<QStringList>("families");
-    const QStringList serif{"Liberation Serif", "Times New Roman"};
-    const QStringList sans{"Liberation Sans", "MS Sans Serif", "Arial"};
-    for (const auto& control : design::controls()) {
-        if (control.caption.empty())
+    for (const auto& control : fixture::controls()) {
+        if (!control.hasCaption || control.caption.isEmpty())
             continue;
-        const bool isSerif = control.font && control.font->family == "Times New Roman";
-        QTest::newRow(qPrintable(displayName(control))) << QString::fromLatin1(control.name.data(),
-            qsizetype(control.name.size())) << (isSerif ? serif : sans);
+        QTest::newRow(qPrintable(control.key()))
+            << control.key()
+            << (control.font.family.isEmpty() ? sansFamilies : familiesFor(control.font.family));
     }
 }
 
 void WindowTest::captionsResolveToFontsWithEveryLetter()
 {
-    QFETCH(QString, name);
+    QFETCH(QString, key);
     QFETCH(QStringList, families);
     GameWindow game;
-    const QWidget* widget = game.window.control(name.toStdString());
+    const QWidget* widget = widgetFor(game, key);
     QVERIFY(widget);
     const QString family = QFontInfo(widget->font()).family();
-    QVERIFY2(families.contains(family), qPrintable(name + " resolved to " + family));
+    QVERIFY2(families.contains(family), qPrintable(key + " resolved to " + family));
     const QString caption = widget->property("text").toString();
     QVERIFY(!caption.isEmpty());
     const QFontMetrics metrics(widget->font());
@@ -250,24 +366,23 @@ void WindowTest::captionsResolveToFontsWithEveryLetter()
 
 void WindowTest::noCaptionIsClipped_data()
 {
-    QTest::addColumn<QString>("name");
-    for (const auto& control : design::controls()) {
-        if (!control.caption.empty())
-            QTest::newRow(qPrintable(displayName(control)))
-                << QString::fromLatin1(control.name.data(), qsizetype(control.name.size()));
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("caption");
+    for (const auto& control : fixture::controls()) {
+        if (control.hasCaption && !control.caption.isEmpty())
+            QTest::newRow(qPrintable(control.key())) << control.key() << control.caption;
     }
     // The score label's widest caption is the one shown at the end.
-    QTest::newRow("Label1 MAX") << QStringLiteral("Label1 MAX");
+    QTest::newRow("Label1 at the end") << QStringLiteral("Label1") << fixture::text("max");
 }
 
 void WindowTest::noCaptionIsClipped()
 {
-    QFETCH(QString, name);
+    QFETCH(QString, key);
+    QFETCH(QString, caption);
     GameWindow game;
-    const bool max = name.endsWith(QLatin1String(" MAX"));
-    QWidget* widget = game.window.control(max ? "Label1" : name.toStdString());
+    QWidget* widget = widgetFor(game, key);
     QVERIFY(widget);
-    const QString caption = max ? QStringLiteral("MAX") : widget->property("text").toString();
     const QFontMetrics metrics(widget->font());
     if (auto* label = qobject_cast<QLabel*>(widget)) {
         const QRect needed = metrics.boundingRect(
@@ -292,11 +407,9 @@ void WindowTest::noCaptionIsClipped()
 void WindowTest::rewardPictureDecodesAtItsNaturalSize()
 {
     const QImage picture(QString::fromLatin1(pictureResource));
-    QCOMPARE(picture.size(), QSize(340, 225));
-    const auto* image = design::find("Image1");
-    QVERIFY(image);
-    QCOMPARE(picture.size(),
-        QSize(design::toPixels(image->rect.width), design::toPixels(image->rect.height)));
+    const QJsonArray natural = fixture::game().value("picturePixels").toArray();
+    QCOMPARE(picture.size(), QSize(natural.at(0).toInt(), natural.at(1).toInt()));
+    QCOMPARE(picture.size(), fixture::control("Image1").pixels().size());
 }
 
 void WindowTest::grabShowsSevenCupsAndNoBall()
@@ -304,8 +417,8 @@ void WindowTest::grabShowsSevenCupsAndNoBall()
     GameWindow game;
     const QImage shot = game.window.grab().toImage();
     const QColor background = shot.pixelColor(5, 420);
-    for (int i = 0; i < columnCount; ++i) {
-        const QRect cup = designPixels(*design::find("Shape1", i));
+    for (int i = 0; i < fixture::columns(); ++i) {
+        const QRect cup = fixture::control("Shape1", i).pixels();
         const int middle = cup.top() + cup.height() / 2;
         const int side = cup.height(); // the circle's diameter
         const int left = cup.left() + (cup.width() - side) / 2;
@@ -314,12 +427,83 @@ void WindowTest::grabShowsSevenCupsAndNoBall()
         QVERIFY2(isDark(shot.pixelColor(left + side - 3, middle)), qPrintable(QString::number(i)));
         QCOMPARE(shot.pixelColor(left + 6, middle), background);
         // No ball: its outline would cross these points, where nothing else is drawn.
-        const QRect ball = designPixels(*design::find("Shape2", i));
+        const QRect ball = fixture::control("Shape2", i).pixels();
         const QPoint outline[] = {{ball.left(), ball.center().y()}, {ball.center().x(), ball.top()},
             {ball.center().x(), ball.bottom()}};
         for (const QPoint point : outline)
             QVERIFY2(shot.pixelColor(point) == background,
                 qPrintable(QStringLiteral("ball %1 shows").arg(i)));
+    }
+}
+
+void WindowTest::evaluatedBallIsDrawnWithItsOutline_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("startedAgain"); // false: just evaluated
+    QTest::addColumn<QString>("outline");   // the fixture's entry under "game"
+    for (const int column : {0, 3, 6}) {
+        QTest::addRow("column %d evaluated", column) << column << false << "evaluatedBall";
+        QTest::addRow("column %d after Start", column) << column << true << "hoppingBall";
+    }
+}
+
+// The ball's outline as the screen shows it: in the ball's rectangle, across its middle row
+// and column from the left, top and bottom edges, a band of the outline's colour as thick as
+// its width, then the clear inside. The cup behind leaves these three sides clear.
+void WindowTest::evaluatedBallIsDrawnWithItsOutline()
+{
+    QFETCH(int, column);
+    QFETCH(bool, startedAgain);
+    QFETCH(QString, outline);
+    GameWindow game;
+    Form1Window& w = game.window;
+    // Every tick draws the ball's own column, so the ball Start leaves shown stays shown.
+    testing::drawAlways(game.platform, testing::randomFor(column));
+    QVERIFY(testing::playTurn(game, column, column));
+    if (startedAgain)
+        testing::click(w.command(1));
+
+    const QJsonObject expected = fixture::game().value(outline).toObject();
+    const QColor colour
+        = fixture::colour(expected.value("borderColour").toString(), game.window.palette());
+    QVERIFY(colour.isValid());
+    const int width = expected.value("borderWidth").toInt();
+    QVERIFY(width > 0);
+
+    const QImage shot = w.grab().toImage();
+    const QColor background = fixture::colour(
+        fixture::root().value("form").toObject().value("backColour").toString(), w.palette());
+    const QRect ball = fixture::control("Shape2", column).pixels();
+    const QPoint centre = ball.center();
+    constexpr int clear = 24; // per channel: the inside, all but untouched by the outline
+    struct Side {
+        const char* name;
+        QPoint edge;
+        QPoint inwards;
+    };
+    const Side sides[]
+        = {{"left", {ball.left(), centre.y()}, {1, 0}}, {"top", {centre.x(), ball.top()}, {0, 1}},
+            {"bottom", {centre.x(), ball.bottom()}, {0, -1}}};
+    for (const Side& side : sides) {
+        const int run = runOf(shot, side.edge, side.inwards, colour, background);
+        const QPoint inside = side.edge + (run + 1) * side.inwards;
+        const QString seen
+            = QStringLiteral("%1 side of ball %2: %3 px of %4 (outline %5 px), then %6 at %7,%8")
+                  .arg(QLatin1String(side.name))
+                  .arg(column)
+                  .arg(run)
+                  .arg(describe(colour))
+                  .arg(width)
+                  .arg(describe(shot.pixelColor(side.edge + run * side.inwards)))
+                  .arg(side.edge.x() + run * side.inwards.x())
+                  .arg(side.edge.y() + run * side.inwards.y());
+        QVERIFY2(qAbs(run - width) <= 1 && run > 0, qPrintable(seen));
+        // The band's middle is the outline's own colour, not a blend of it.
+        const QColor middle = shot.pixelColor(side.edge + (run / 2) * side.inwards);
+        QVERIFY2(coverage(middle, colour, background) > 0.6,
+            qPrintable(seen + ", its middle " + describe(middle)));
+        QVERIFY2(near(shot.pixelColor(inside), background, clear),
+            qPrintable(seen + ", and the inside is " + describe(shot.pixelColor(inside))));
     }
 }
 

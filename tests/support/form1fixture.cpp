@@ -43,6 +43,8 @@ FixtureControl fromJson(const QJsonObject& row)
     c.twips = QRect(rect[0].toInt(), rect[1].toInt(), rect[2].toInt(), rect[3].toInt());
     c.hasCaption = row.value("caption").isString();
     c.caption = row.value("caption").toString();
+    c.hasText = row.value("text").isString();
+    c.text = row.value("text").toString();
     c.tabIndex = row.value("tabIndex").toInt(-1);
     const QJsonObject font = row.value("font").toObject();
     c.font = {font.value("family").toString(), font.value("points").toDouble(),
@@ -131,9 +133,46 @@ QStringList stackingFrontToBack()
     return strings("stackingFrontToBack");
 }
 
+QStringList childWindowsInFront()
+{
+    return strings("childWindowsInFront");
+}
+
 QStringList tabOrder()
 {
     return strings("tabOrder");
+}
+
+QStringList ready(const char* key)
+{
+    const QJsonValue value = root().value("ready").toObject().value(QLatin1String(key));
+    if (!value.isArray())
+        unusable(QStringLiteral("no list ready.") + key);
+    QStringList result;
+    for (const auto& entry : value.toArray())
+        result << entry.toString();
+    return result;
+}
+
+QJsonValue readyValue(const char* key)
+{
+    const QJsonValue value = root().value("ready").toObject().value(QLatin1String(key));
+    if (value.isUndefined())
+        unusable(QStringLiteral("no value ready.") + key);
+    return value;
+}
+
+QString formCaption()
+{
+    return root().value("form").toObject().value("caption").toString();
+}
+
+QSize clientPixels()
+{
+    const QJsonArray size = root().value("form").toObject().value("clientPixels").toArray();
+    if (size.size() != 2)
+        unusable(QStringLiteral("form.clientPixels is not two numbers"));
+    return {size[0].toInt(), size[1].toInt()};
 }
 
 QString text(const char* key)
@@ -210,6 +249,54 @@ QString cheatSaid(const char* key)
     if (!value.isString())
         unusable(QStringLiteral("no cheat announcement ") + key);
     return value.toString();
+}
+
+QString cheatJoiner()
+{
+    return root().value("spoken").toObject().value("cheat").toObject().value("joiner").toString();
+}
+
+QList<CheatSequence> cheatSequences()
+{
+    QList<CheatSequence> result;
+    const auto list = [](const QJsonValue& value) {
+        QStringList strings;
+        for (const auto& entry : value.toArray())
+            strings << entry.toString();
+        return strings;
+    };
+    for (const auto& entry : root().value("spoken").toObject().value("cheatSequences").toArray()) {
+        const QJsonObject sequence = entry.toObject();
+        result.append({list(sequence.value("codes")), list(sequence.value("said"))});
+    }
+    if (result.isEmpty())
+        unusable(QStringLiteral("no spoken.cheatSequences"));
+    return result;
+}
+
+quint32 colourValue(const QString& value)
+{
+    bool ok = false;
+    const uint number = value.mid(2).toUInt(&ok, 16);
+    if (!value.startsWith(QLatin1String("&H")) || !ok)
+        unusable(QStringLiteral("no colour value: ") + value);
+    return number;
+}
+
+QColor colour(const QString& value, const QPalette& palette)
+{
+    const QColor plain = colour(value);
+    if (plain.isValid())
+        return plain;
+    const QString name = root().value("colours").toObject().value(value).toString();
+    if (name == QLatin1String("button face"))
+        return palette.color(QPalette::Button);
+    if (name == QLatin1String("button text"))
+        return palette.color(QPalette::ButtonText);
+    if (name == QLatin1String("window text"))
+        return palette.color(QPalette::WindowText);
+    QTest::qFail(qPrintable("the fixture names no system colour " + value), __FILE__, __LINE__);
+    return {};
 }
 
 QColor colour(const QString& value)

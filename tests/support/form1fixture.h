@@ -6,7 +6,9 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
+#include <QPalette>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +27,8 @@ struct FixtureControl {
     QRect twips;
     QString caption;
     bool hasCaption = false; // false where the caption is the implementer's (the credit line)
+    QString text;            // a text box's text
+    bool hasText = false;
     int tabIndex = -1;
     FixtureFont font;
     QString foreColour; // "&H000000FF" or a system colour "&H80000012"
@@ -44,7 +48,15 @@ const QList<FixtureControl>& controls();
 const FixtureControl& control(const QString& name, int index = -1);
 const FixtureControl& byKey(const QString& key);
 QStringList stackingFrontToBack();
+QStringList childWindowsInFront(); // in front of every item of stackingFrontToBack()
 QStringList tabOrder();
+
+// The window as Load leaves it: "enabled", "disabled", "shown", "hidden", "checked".
+QStringList ready(const char* key);
+QJsonValue readyValue(const char* key); // "Label1", "Image1Width", "focus"
+
+QString formCaption();
+QSize clientPixels();
 
 QString text(const char* key); // from "texts": rule, right, wrong, max, errorText, …
 QJsonObject game();
@@ -59,8 +71,21 @@ QString shownScore(int score);                   // "MAX" at the maximum, else t
 QString resultDescription(int score);            // "Body: 3"
 QString liveRegionResult(bool right, int score); // "SPRÁVNĚ. Body: 3"
 QString cheatSaid(const char* key); // patchesShown, patchesHidden, wholePicture, boxesShown
+QString cheatJoiner();              // between two changes one cheat made
+
+// Codes typed one after another from the window as Load leaves it, and what each said.
+struct CheatSequence {
+    QStringList codes;
+    QStringList said; // one entry for each code that changed the display, in order
+};
+QList<CheatSequence> cheatSequences();
 
 // An &H00BBGGRR value as a colour; invalid for a system colour.
 QColor colour(const QString& value);
+// Any colour value, a system colour taken from the palette by the fixture's name of it; fails
+// the running test (and returns an invalid colour) for a system colour it cannot name.
+QColor colour(const QString& value, const QPalette& palette);
+// The value as the 32-bit number the game holds.
+quint32 colourValue(const QString& value);
 
 } // namespace kuzmerka::testing::fixture
