@@ -1,7 +1,7 @@
 // The one rule of what the window takes, judged with no window at all: every front-end hands
 // its events to design::Runtime, so a forged event refused here is refused on every toolkit.
+#include "form1fixture.h"
 #include "runtime.h"
-#include "spoken.h"
 
 #include <QTest>
 
@@ -13,6 +13,7 @@
 using namespace kuzmerka;
 using design::Event;
 using design::Origin;
+namespace fixture = kuzmerka::testing::fixture;
 
 namespace {
 
@@ -121,9 +122,9 @@ void reach(design::Runtime& runtime, Fixture& platform, State state)
         playTurn(runtime, platform, state);
         return;
     case State::Finished:
-        for (int point = 0; point < maxScore; ++point)
+        for (int point = 0; point < fixture::maxScore(); ++point)
             playTurn(runtime, platform);
-        QCOMPARE(QString::fromStdString(runtime.controls().Label1.Caption), QStringLiteral("MAX"));
+        QCOMPARE(QString::fromStdString(runtime.controls().Label1.Caption), fixture::text("max"));
         return;
     case State::Ended:
         QVERIFY(runtime.raise({"Command3"}).taken);
@@ -142,6 +143,8 @@ private slots:
     void onlyTheTickReachesTheGameBehindABox();
     void aCheatAnnouncesWhatItsCodeChanged_data();
     void aCheatAnnouncesWhatItsCodeChanged();
+    void cheatsInARowAnnounceTheFixturesWords_data();
+    void cheatsInARowAnnounceTheFixturesWords();
 };
 
 void TestRule::eachEventIsTakenOnlyWhereTheGameAllowsIt_data()
@@ -286,18 +289,25 @@ void TestRule::onlyTheTickReachesTheGameBehindABox()
 void TestRule::aCheatAnnouncesWhatItsCodeChanged_data()
 {
     QTest::addColumn<QString>("code");
-    QTest::addColumn<bool>("changesTheDisplay");
-    QTest::newRow("509 hides the patches") << QStringLiteral("509") << true;
-    QTest::newRow("381 shows the boxes") << QStringLiteral("381") << true;
-    QTest::newRow("40404 shows the picture") << QStringLiteral("40404") << true;
-    QTest::newRow("a wrong code") << QStringLiteral("38") << false;
-    QTest::newRow("Cancel") << QString() << false;
+    QTest::addColumn<QString>("said"); // empty: nothing
+    const auto row = [](const char* name, const QString& code, const QString& said) {
+        QTest::newRow(name) << code << said;
+    };
+    // With the first patch laid and part of the picture shown, 40404 lays the other two and
+    // shows the rest: both changes, in one announcement.
+    row("509 hides the patches", fixture::code("hidePatches"), fixture::cheatSaid("patchesHidden"));
+    row("381 shows the boxes", fixture::code("showBoxes"), fixture::cheatSaid("boxesShown"));
+    row("40404 shows the patches and the picture", fixture::code("showAll"),
+        fixture::cheatSaid("patchesShown") + fixture::cheatJoiner()
+            + fixture::cheatSaid("wholePicture"));
+    row("a wrong code", QStringLiteral("38"), QString());
+    row("Cancel", QString(), QString());
 }
 
 void TestRule::aCheatAnnouncesWhatItsCodeChanged()
 {
     QFETCH(QString, code);
-    QFETCH(bool, changesTheDisplay);
+    QFETCH(QString, said);
 
     Fixture platform;
     design::Runtime runtime(platform, "kuzmerka@example.org");
@@ -306,19 +316,46 @@ void TestRule::aCheatAnnouncesWhatItsCodeChanged()
     for (int point = 0; point < 5; ++point)
         playTurn(runtime, platform);
     QVERIFY(runtime.controls().Label6.Visible);
-    Form1Controls atAnswer;
     platform.insideInputBox = [&] {
         platform.randoms.push_back(randomFor(6));
         QVERIFY(runtime.raise({"Timer1"}).taken);
-        atAnswer = runtime.controls();
     };
     QVERIFY(runtime.raise({"Command1"}).taken);
     platform.answers.emplace_back(code.toStdString());
     const auto raised = runtime.raise({"Command5"});
     QVERIFY(raised.taken);
-    QCOMPARE(QString::fromStdString(raised.announcement),
-        QString::fromStdString(design::cheatAnnouncement(atAnswer, runtime.controls())));
-    QCOMPARE(raised.announcement.empty(), !changesTheDisplay);
+    QCOMPARE(QString::fromStdString(raised.announcement), said);
+    QCOMPARE(QString::fromStdString(platform.unscripted), QString());
+}
+
+void TestRule::cheatsInARowAnnounceTheFixturesWords_data()
+{
+    QTest::addColumn<QStringList>("codes");
+    QTest::addColumn<QStringList>("said");
+    for (const auto& sequence : fixture::cheatSequences())
+        QTest::newRow(qPrintable(sequence.codes.join(QLatin1String(", "))))
+            << sequence.codes << sequence.said;
+}
+
+// From the window as Load leaves it, one code after another: a code that changes nothing on
+// the display says nothing.
+void TestRule::cheatsInARowAnnounceTheFixturesWords()
+{
+    QFETCH(QStringList, codes);
+    QFETCH(QStringList, said);
+
+    Fixture platform;
+    design::Runtime runtime(platform, "kuzmerka@example.org");
+    reach(runtime, platform, State::Ready);
+    QStringList announced;
+    for (const QString& code : codes) {
+        platform.answers.emplace_back(code.toStdString());
+        const auto raised = runtime.raise({"Command5"});
+        QVERIFY(raised.taken);
+        if (!raised.announcement.empty())
+            announced << QString::fromStdString(raised.announcement);
+    }
+    QCOMPARE(announced, said);
     QCOMPARE(QString::fromStdString(platform.unscripted), QString());
 }
 

@@ -183,6 +183,15 @@ QString text(const char* key)
     return value.toString();
 }
 
+QString code(const char* key)
+{
+    const QJsonValue value
+        = root().value("texts").toObject().value("codes").toObject().value(QLatin1String(key));
+    if (!value.isString())
+        unusable(QStringLiteral("no code ") + key);
+    return value.toString();
+}
+
 QJsonObject game()
 {
     return root().value("game").toObject();

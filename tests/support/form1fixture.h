@@ -59,6 +59,7 @@ QString formCaption();
 QSize clientPixels();
 
 QString text(const char* key); // from "texts": rule, right, wrong, max, errorText, …
+QString code(const char* key); // from "texts.codes": hidePatches, showBoxes, showAll
 QJsonObject game();
 int columns();
 int maxScore();
