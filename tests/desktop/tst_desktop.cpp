@@ -1,17 +1,22 @@
 // The window for a player who cannot see it or has no mouse: what a screen reader is told
 // about the controls, and the game played with Tab, Space and the arrow keys.
+#include "form1fixture.h"
 #include "gamewindow.h"
 #include "testmain.h"
 #include "turns.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QHash>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
+
 using namespace kuzmerka;
 using namespace kuzmerka::testing;
+namespace fixture = kuzmerka::testing::fixture;
 
 namespace {
 
@@ -59,12 +64,43 @@ struct KeyboardGame : GameWindow {
     const Module1& game() const { return window.game().module(); }
 };
 
-QStringList focusWalk(int key, Qt::KeyboardModifiers modifiers, int presses)
+// The fixture's name of each control of the window ("Option1(3)").
+QHash<const QWidget*, QString> fixtureKeys(const Form1Window& window)
 {
+    QHash<const QWidget*, QString> keys;
+    for (const auto& control : fixture::controls())
+        keys.insert(window.control(control.name.toStdString(), control.index), control.key());
+    return keys;
+}
+
+QStringList focusWalk(
+    const Form1Window& window, int key, Qt::KeyboardModifiers modifiers, int presses)
+{
+    const auto keys = fixtureKeys(window);
     QStringList walk;
     for (int i = 0; i < presses; ++i) {
         press(key, modifiers);
-        walk << (focused() ? focused()->objectName() : QStringLiteral("(none)"));
+        walk << (focused() ? keys.value(focused(), "unnamed " + focused()->objectName())
+                           : QStringLiteral("(none)"));
+    }
+    return walk;
+}
+
+// The stops Tab (or Shift+Tab) reaches from one of them, round the fixture's tab order,
+// passing over those that cannot take the focus at the moment.
+QStringList tabWalk(const QString& from, bool forward, const QStringList& skipped, int presses)
+{
+    QStringList order = fixture::tabOrder();
+    if (!forward)
+        std::reverse(order.begin(), order.end());
+    QStringList walk;
+    qsizetype at = order.indexOf(from);
+    if (at < 0)
+        qFatal("%s is not in the fixture's tab order", qPrintable(from));
+    while (walk.size() < presses) {
+        at = (at + 1) % order.size();
+        if (!skipped.contains(order[at]))
+            walk << order[at];
     }
     return walk;
 }
@@ -87,57 +123,57 @@ private slots:
 
 void DesktopTest::controlsWithoutWordsHaveCzechNames_data()
 {
-    QTest::addColumn<QString>("control");
-    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("caption"); // what the window shows, unchanged by the name
-    for (int i = 0; i < columnCount; ++i) {
-        const QString position = QString::number(i + 1);
-        QTest::addRow("Option1(%d)", i) << "Option1" << i << "Pozice " + position << "";
-        QTest::addRow("Shape1(%d)", i) << "Shape1" << i << "Kelímek " + position << "";
+    QTest::addColumn<QString>("description"); // empty: none given
+    QTest::addColumn<QString>("caption");     // what the window shows, unchanged by the name
+    // Every control the fixture gives words for, and a button that speaks its caption.
+    for (const auto& control : fixture::controls()) {
+        const QString name = fixture::spokenName(control.name, control.index);
+        const QString description = fixture::spokenDescription(control.name, control.index);
+        if (name.isEmpty() && description.isEmpty() && control.name != QLatin1String("Command1"))
+            continue;
+        QTest::newRow(qPrintable(control.key()))
+            << control.key() << (name.isEmpty() ? control.caption : name) << description
+            << control.caption;
     }
-    QTest::newRow("Image1") << "Image1" << int(design::noIndex) << "Obrázek odměny"
-                            << "";
-    QTest::newRow("Command6") << "Command6" << int(design::noIndex) << "Nápověda"
-                              << "?";
-    QTest::newRow("Command1") << "Command1" << int(design::noIndex) << "Start"
-                              << "Start";
 }
 
 void DesktopTest::controlsWithoutWordsHaveCzechNames()
 {
-    QFETCH(QString, control);
-    QFETCH(int, index);
+    QFETCH(QString, key);
     QFETCH(QString, name);
+    QFETCH(QString, description);
     QFETCH(QString, caption);
     GameWindow game;
-    QWidget* widget = game.window.control(control.toStdString(), index);
+    const auto& control = fixture::byKey(key);
+    QWidget* widget = game.window.control(control.name.toStdString(), control.index);
     QVERIFY(widget);
     QAccessibleInterface* interface = accessible(widget);
     QVERIFY(interface);
     QCOMPARE(interface->text(QAccessible::Name), name);
+    if (!description.isEmpty())
+        QCOMPARE(interface->text(QAccessible::Description), description);
     if (auto* button = qobject_cast<QAbstractButton*>(widget))
         QCOMPARE(button->text(), caption);
-    // An option button also says which cup it marks.
-    if (control == "Option1") {
+    if (control.kind == QLatin1String("option"))
         QCOMPARE(interface->role(), QAccessible::RadioButton);
-        const QString description = interface->text(QAccessible::Description);
-        QVERIFY(description.contains(QStringLiteral("%1. kelímkem").arg(index + 1)));
-    }
 }
 
 void DesktopTest::scoreAndResultAreReadOut()
 {
     GameWindow game;
     Form1Window& w = game.window;
-    QCOMPARE(nameOf(w.label(1)), QStringLiteral("0"));
-    QCOMPARE(accessible(w.label(1))->text(QAccessible::Description), QStringLiteral("Body"));
+    QCOMPARE(nameOf(w.label(1)), fixture::readyValue("Label1").toString());
+    QCOMPARE(accessible(w.label(1))->text(QAccessible::Description),
+        fixture::spokenDescription("Label1"));
     QVERIFY(accessible(w.label(3))->state().invisible);
 
     playTurnWithoutTick(game, true);
 
-    QCOMPARE(nameOf(w.label(1)), QStringLiteral("1"));
-    QCOMPARE(nameOf(w.label(3)), QStringLiteral("SPRÁVNĚ"));
+    QCOMPARE(nameOf(w.label(1)), fixture::shownScore(1));
+    QCOMPARE(nameOf(w.label(3)), fixture::text("right"));
+    QCOMPARE(accessible(w.label(3))->text(QAccessible::Description), fixture::resultDescription(1));
     QVERIFY(!accessible(w.label(3))->state().invisible);
     QVERIFY(accessible(w.label(2))->state().invisible);
 }
@@ -149,18 +185,18 @@ void DesktopTest::tabWalksTheDesignedOrder_data()
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<QStringList>("walk");
 
-    // After Stop: Start and Vyhodnoť are disabled, the position boxes hidden.
-    const QStringList forward{"Command3", "Option10", "Option11", "Option12", "Option13",
-        "Option14", "Option15", "Option16", "Command5", "Command6", "Command2", "Command3"};
-    const QStringList backward{"Command6", "Command5", "Option16", "Option15", "Option14",
-        "Option13", "Option12", "Option11", "Option10", "Command3", "Command2", "Command6"};
-    QTest::newRow("Tab") << -1 << int(Qt::Key_Tab) << int(Qt::NoModifier) << forward;
-    QTest::newRow("Shift+Tab") << -1 << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << backward;
+    // After Stop: Start and Vyhodnoť are disabled, the position boxes hidden; a round and one
+    // stop more.
+    const QStringList stopped{"Command1", "Command4", "Text1", "Text2"};
+    const int round = int(fixture::tabOrder().size() - stopped.size()) + 1;
+    QTest::newRow("Tab") << -1 << int(Qt::Key_Tab) << int(Qt::NoModifier)
+                         << tabWalk("Command2", true, stopped, round);
+    QTest::newRow("Shift+Tab") << -1 << int(Qt::Key_Backtab) << int(Qt::ShiftModifier)
+                               << tabWalk("Command2", false, stopped, round);
     // A checked option does not turn the group into a single stop.
-    QTest::newRow("Tab after a pick")
-        << 2 << int(Qt::Key_Tab) << int(Qt::NoModifier)
-        << QStringList{"Option13", "Option14", "Option15", "Option16", "Command4", "Command5",
-               "Command6", "Command2", "Command3", "Option10", "Option11"};
+    const QStringList picked{"Command1", "Text1", "Text2"};
+    QTest::newRow("Tab after a pick") << 2 << int(Qt::Key_Tab) << int(Qt::NoModifier)
+                                      << tabWalk("Option1(2)", true, picked, round);
 }
 
 void DesktopTest::tabWalksTheDesignedOrder()
@@ -178,7 +214,7 @@ void DesktopTest::tabWalksTheDesignedOrder()
         click(w.option(pick));
         w.option(pick)->setFocus();
     }
-    QCOMPARE(focusWalk(key, Qt::KeyboardModifiers(modifiers), int(walk.size())), walk);
+    QCOMPARE(focusWalk(w, key, Qt::KeyboardModifiers(modifiers), int(walk.size())), walk);
 }
 
 void DesktopTest::oneTurnWithKeysOnly()
