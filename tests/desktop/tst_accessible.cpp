@@ -2,6 +2,7 @@
 // role, a pick by every means a player has, what is announced after a turn and a cheat, and
 // where the focus goes after a turn made in a window that is not the active one.
 #include "accessibility.h"
+#include "form1fixture.h"
 #include "gamewindow.h"
 #include "testmain.h"
 #include "turns.h"
@@ -17,6 +18,7 @@
 using namespace kuzmerka;
 using kuzmerka::testing::click;
 using kuzmerka::testing::GameWindow;
+namespace fixture = kuzmerka::testing::fixture;
 
 namespace {
 
@@ -126,7 +128,7 @@ void AccessibleTest::windowIsAFrameNamedByItsTitle()
     QAccessibleInterface* window = accessible(&game.window);
     QVERIFY(window);
     QCOMPARE(window->role(), QAccessible::Window);
-    QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Kuzmerka"));
+    QCOMPARE(window->text(QAccessible::Name), fixture::formCaption());
     // The announcer is for screen readers alone: it takes no room and no input.
     auto* announcer = game.window.findChild<QLabel*>(QStringLiteral("Announcer"));
     QVERIFY(announcer);
@@ -217,7 +219,7 @@ void AccessibleTest::focusGoesToStartInAnInactiveWindow_data()
     QTest::addColumn<QString>("focus");
     QTest::newRow("a turn") << 0 << "Command1";
     // Start is disabled at MAX, so Qt moves the focus on along the tab order.
-    QTest::newRow("the turn to MAX") << maxScore - 1 << "Command5";
+    QTest::newRow("the turn to MAX") << fixture::maxScore() - 1 << "Command5";
 }
 
 // A screen reader can press Vyhodnoť in a window that is not the active one; the focus the
@@ -265,13 +267,15 @@ void AccessibleTest::outcomeIsAnnouncedWithTheScore_data()
     QTest::addColumn<bool>("right");
     QTest::addColumn<QString>("announcement");
     QTest::addColumn<QString>("focus");
-    QTest::newRow("right") << 0 << true << "SPRÁVNĚ | Body: 1"
-                           << "Command1";
-    QTest::newRow("wrong") << 0 << false << "ŠPATNĚ | Body: -1"
-                           << "Command1";
+    // What the listener hears: the notification's name and description.
+    const auto heard = [](bool right, int score) {
+        return fixture::text(right ? "right" : "wrong") + " | " + fixture::resultDescription(score);
+    };
+    QTest::newRow("right") << 0 << true << heard(true, 1) << "Command1";
+    QTest::newRow("wrong") << 0 << false << heard(false, -1) << "Command1";
     // Start is disabled at MAX, so the focus moves on along the tab order.
-    QTest::newRow("MAX") << maxScore - 1 << true << "SPRÁVNĚ | Body: MAX"
-                         << "Command5";
+    const int max = fixture::maxScore();
+    QTest::newRow("MAX") << max - 1 << true << heard(true, max) << "Command5";
 }
 
 void AccessibleTest::outcomeIsAnnouncedWithTheScore()
@@ -301,18 +305,15 @@ void AccessibleTest::cheatAnnouncesWhatItChanged_data()
 {
     QTest::addColumn<QStringList>("codes");
     QTest::addColumn<QStringList>("announcements");
-    QTest::newRow("381") << QStringList{"381"}
-                         << QStringList{"Ukázána pozice kuličky a zvolená pozice | "};
-    QTest::newRow("40404") << QStringList{
-        "40404"} << QStringList{"Záplaty na obrázku ukázány. Obrázek odměny odkryt celý | "};
-    QTest::newRow("509 after 40404")
-        << QStringList{"40404", "509"}
-        << QStringList{"Záplaty na obrázku ukázány. Obrázek odměny odkryt celý | ",
-               "Záplaty na obrázku skryty | "};
-    // Nothing on the screen changes, so nothing is said; a wrong code has its own box.
-    QTest::newRow("509 with no patch shown") << QStringList{"509"} << QStringList{};
-    QTest::newRow("381 again") << QStringList{"381", "381"}
-                               << QStringList{"Ukázána pozice kuličky a zvolená pozice | "};
+    // A cheat's notification has a name and no description.
+    for (const auto& sequence : fixture::cheatSequences()) {
+        QStringList heard;
+        for (const QString& said : sequence.said)
+            heard << said + " | ";
+        QTest::newRow(qPrintable(sequence.codes.join(QLatin1String(", "))))
+            << sequence.codes << heard;
+    }
+    // A wrong code has its own box, and nothing is said.
     QTest::newRow("wrong code") << QStringList{"5O9"} << QStringList{};
 }
 
