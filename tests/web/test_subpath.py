@@ -1,0 +1,225 @@
+"""The site copied into a folder below another site's root, as a host serves it: the root has a
+page of its own and no sw.js. Served from /games/kuzmerka/, the page loads every file of the
+site from there with no failed load and asks nothing of the root; it plays a turn; its
+service worker is registered with the folder as its scope and its script from the folder;
+the manifest's start URL, scope, id and icons resolve inside the folder and are answered
+with 200; the worker keeps every file of the site, under the folder; and once it is
+installed, with the network off and the server stopped, a reload plays a turn from the
+cache."""
+
+import functools
+import http.server
+import io
+import json
+import os
+import threading
+import time
+import urllib.error
+import urllib.parse
+import urllib.request
+
+import browser
+
+FOLDER = "/games/kuzmerka/"
+ROOT_PAGE = ("<!DOCTYPE html><meta charset=utf-8><title>Jiný web</title>"
+             "<p>Another site's own page, at the root.\n").encode("utf-8")
+
+REGISTRATIONS = """
+const done = arguments[arguments.length - 1];
+if (!navigator.serviceWorker) return done('no navigator.serviceWorker');
+navigator.serviceWorker.getRegistrations().then(found => done(found.map(r => ({
+    scope: r.scope, active: r.active && r.active.state,
+    script: (r.active || r.waiting || r.installing || {}).scriptURL || null}))),
+    e => done(String(e)));
+"""
+
+CACHED = """
+const done = arguments[arguments.length - 1];
+(async () => {
+    const found = [];
+    for (const name of await caches.keys()) {
+        const cache = await caches.open(name);
+        for (const request of await cache.keys()) found.push(request.url);
+    }
+    return found;
+})().then(done, e => done({error: String(e)}));
+"""
+
+
+class FolderServer:
+    """Another site on 127.0.0.1: its own page at the root, the game's site folder at FOLDER,
+    nothing else. Records every request and every answer, as browser.Server does."""
+
+    def __init__(self, site):
+        self.requests = []
+        self.responses = []  # (path, HTTP status) of every answer
+        server = self
+
+        class Handler(http.server.SimpleHTTPRequestHandler):
+            extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
+                              **browser.Server.TYPES}
+
+            def log_message(self, *args):
+                pass
+
+            def send_head(self):
+                self.asked = self.path
+                server.requests.append(self.path)
+                path = urllib.parse.urlsplit(self.path).path
+                if path == "/":
+                    self.send_response(200)
+                    self.send_header("Content-Type", "text/html; charset=utf-8")
+                    self.send_header("Content-Length", str(len(ROOT_PAGE)))
+                    self.end_headers()
+                    return io.BytesIO(ROOT_PAGE)
+                if not path.startswith(FOLDER):
+                    self.send_error(404)
+                    return None
+                self.path = "/" + self.path[len(FOLDER):]
+                return super().send_head()
+
+            def send_response(self, code, message=None):
+                server.responses.append((getattr(self, "asked", self.path), code))
+                super().send_response(code, message)
+
+        self.httpd = http.server.ThreadingHTTPServer(
+            ("127.0.0.1", 0), functools.partial(Handler, directory=site))
+        self.httpd.daemon_threads = True
+        self.origin = "http://127.0.0.1:%d" % self.httpd.server_port
+        self.url = self.origin + FOLDER
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+
+    def stop(self):
+        if self.httpd:
+            self.httpd.shutdown()
+            self.httpd.server_close()
+            self.httpd = None
+
+    def answers(self):
+        return ", ".join("%s %d" % answer for answer in self.responses)
+
+
+def site_files(site):
+    for folder, _, names in os.walk(site):
+        for name in names:
+            yield os.path.relpath(os.path.join(folder, name), site).replace(os.sep, "/")
+
+
+def fetch_status(url):
+    try:
+        with urllib.request.urlopen(url, timeout=browser.WAIT) as answer:
+            return answer.status
+    except urllib.error.HTTPError as error:
+        return error.code
+    except OSError as error:
+        return str(error)
+
+
+def check_worker(session, server):
+    """The one registration: the folder as its scope, its script the folder's sw.js, active."""
+    deadline = time.monotonic() + browser.WAIT
+    while True:
+        found = session.js_async(REGISTRATIONS)
+        if isinstance(found, list) and any(r["active"] == "activated" for r in found):
+            break
+        if time.monotonic() > deadline:
+            session.fail("no service worker became active in %d s; registrations: %s; the "
+                         "server's answers: %s" % (browser.WAIT, found, server.answers()))
+        time.sleep(0.1)
+    session.expect(len(found) == 1, "the page has %d service worker registrations: %s"
+                   % (len(found), found))
+    registration = found[0]
+    session.expect(registration["scope"] == server.url,
+                   "the service worker's scope is %s, not the site's folder %s"
+                   % (registration["scope"], server.url))
+    session.expect(registration["script"] == server.url + "sw.js",
+                   "the service worker runs %s, not the folder's %ssw.js"
+                   % (registration["script"], server.url))
+    session.wait("the service worker to control the page",
+                 lambda: session.js("return !!navigator.serviceWorker.controller"))
+
+
+def check_manifest(session, server):
+    found = session.cdp("Page.getAppManifest")
+    base = found.get("url")
+    session.expect(base == server.url + "manifest.webmanifest",
+                   "the page's manifest is %r, not the folder's manifest.webmanifest" % base)
+    session.expect(not found.get("errors"), "the manifest has errors: %s" % found.get("errors"))
+    try:
+        manifest = json.loads(found["data"])
+    except (KeyError, ValueError) as error:
+        session.fail("the manifest is not JSON: %s" % error)
+    urls = {key: urllib.parse.urljoin(base, manifest[key])
+            for key in ("start_url", "scope", "id") if key in manifest}
+    session.expect("start_url" in urls and "scope" in urls,
+                   "the manifest names no start_url or no scope: %s" % sorted(manifest))
+    for icon in manifest.get("icons", []):
+        urls["icon " + icon.get("src", "?")] = urllib.parse.urljoin(base, icon.get("src", ""))
+    for key, url in urls.items():
+        session.expect(url.startswith(server.url), "the manifest's %s is %s, outside the site's "
+                       "folder %s" % (key, url, server.url))
+        status = fetch_status(url)
+        session.expect(status == 200, "the manifest's %s %s is answered %s, not 200"
+                       % (key, url, status))
+    session.expect(urls["start_url"].startswith(urls["scope"]),
+                   "the start URL %s is outside the scope %s" % (urls["start_url"],
+                                                                 urls["scope"]))
+
+
+def check_loads(session, server, site):
+    """Every file of the site asked for from the folder, nothing of the root, no failure."""
+    asked = {urllib.parse.urlsplit(path).path for path in server.requests}
+    outside = sorted(path for path in asked if not path.startswith(FOLDER))
+    session.expect(not outside, "the page asked the other site's root for %s" % outside)
+    failed = [(path, status) for path, status in server.responses if status >= 400]
+    session.expect(not failed, "the server answered %s" % ", ".join(
+        "%d for %s" % (status, path) for path, status in failed))
+    loaded = {path[len(FOLDER):] or "index.html" for path in asked}
+    missing = sorted(set(site_files(site)) - loaded)
+    session.expect(not missing, "nothing asked the folder for %s; asked: %s"
+                   % (missing, sorted(asked)))
+
+
+def check_cached(session, server, site):
+    cached = session.wait("the service worker to have cached the site",
+                          lambda: (lambda c: isinstance(c, list) and c)(
+                              session.js_async(CACHED)))
+    outside = sorted(url for url in cached if not url.startswith(server.url))
+    session.expect(not outside, "the service worker keeps files outside the folder: %s"
+                   % outside)
+    kept = {url[len(server.url):].split("?")[0] or "index.html" for url in cached}
+    # The worker's own script the browser keeps with its registration.
+    missing = sorted(set(site_files(site)) - kept - {"sw.js"})
+    session.expect(not missing, "the service worker keeps none of %s (it keeps %s)"
+                   % (missing, sorted(kept)))
+
+
+def test(context):
+    with context.session(load=False) as session:
+        session.server.stop()
+        server = session.server = FolderServer(context.site)
+        session.open(server.url)
+        session.turn(browser.right, 0)
+        check_worker(session, server)
+        check_manifest(session, server)
+        check_cached(session, server, context.site)
+        check_loads(session, server, context.site)
+
+        session.cdp("Network.enable")
+        session.cdp("Network.emulateNetworkConditions", offline=True, latency=0,
+                    downloadThroughput=-1, uploadThroughput=-1)
+        server.stop()
+        answered = len(server.requests)
+        session.reload()
+        session.expect(session.js("return location.href") == server.url,
+                       "offline, the reload shows %s" % session.js("return location.href"))
+        session.expect(len(server.requests) == answered,
+                       "the server answered requests while offline")
+        session.expect(session.js("return navigator.onLine") is False,
+                       "the page believes it is online: the network emulation did not take")
+        session.turn(browser.right, 0)
+
+
+if __name__ == "__main__":
+    browser.main(test)
