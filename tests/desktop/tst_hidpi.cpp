@@ -3,6 +3,7 @@
 // original image. At the fractional scales desktops offer, each run in a child process of its
 // own, every control lies inside the window and no caption is cut off, nor a line of a label's
 // lost, measured in the device pixels the captions are drawn in.
+#include "form1fixture.h"
 #include "gamewindow.h"
 #include "picture.h"
 #include "shape.h"
@@ -22,29 +23,30 @@
 using namespace kuzmerka;
 using kuzmerka::testing::click;
 using kuzmerka::testing::GameWindow;
+namespace fixture = kuzmerka::testing::fixture;
 
 namespace {
 
 constexpr int ratio = 2;
-constexpr const char* wholePictureCode = "40404";
-constexpr const char* patchesHiddenCode = "509";
 constexpr int jpegFreeTolerance = 2; // both sides draw the same decoded pixels
 
-const design::Control& designOf(std::string_view name, int index = design::noIndex)
+// A control's rectangle in the fixture, in device pixels.
+QRect devicePixels(const fixture::FixtureControl& control)
 {
-    for (const auto& control : design::controls()) {
-        if (control.name == name && control.index == index)
-            return control;
-    }
-    qFatal("no control %.*s in the design", int(name.size()), name.data());
+    const QRect pixels = control.pixels();
+    return {ratio * pixels.left(), ratio * pixels.top(), ratio * pixels.width(),
+        ratio * pixels.height()};
 }
 
-// A control's design rectangle in device pixels.
-QRect devicePixels(const design::Control& control)
+QRect devicePixels(const QString& key)
 {
-    return {ratio * design::toPixels(control.rect.left), ratio * design::toPixels(control.rect.top),
-        ratio * design::toPixels(control.rect.width),
-        ratio * design::toPixels(control.rect.height)};
+    return devicePixels(fixture::byKey(key));
+}
+
+QSize picturePixels()
+{
+    const QJsonArray size = fixture::game().value("picturePixels").toArray();
+    return {size.at(0).toInt(), size.at(1).toInt()};
 }
 
 bool isDark(QRgb pixel)
@@ -311,16 +313,16 @@ void HiDpiTest::windowIsTwiceTheSizeInDevicePixels()
 {
     GameWindow game;
     QCOMPARE(game.window.devicePixelRatio(), qreal(ratio));
-    QCOMPARE(game.window.size(), QSize(535, 431));
+    QCOMPARE(game.window.size(), fixture::clientPixels());
     const QPixmap grab = game.window.grab();
-    QCOMPARE(grab.size(), QSize(1070, 862));
+    QCOMPARE(grab.size(), fixture::clientPixels() * ratio);
     QCOMPARE(grab.devicePixelRatio(), qreal(ratio));
 }
 
 void HiDpiTest::cupOutlineLiesAtTwiceItsDesignRectangle_data()
 {
     QTest::addColumn<int>("column");
-    for (int column = 0; column < columnCount; ++column)
+    for (int column = 0; column < fixture::columns(); ++column)
         QTest::addRow("Shape1(%d)", column) << column;
 }
 
@@ -329,7 +331,7 @@ void HiDpiTest::cupOutlineLiesAtTwiceItsDesignRectangle()
     QFETCH(int, column);
     GameWindow game;
     const QImage image = grabWindow(game.window);
-    const design::Control& cup = designOf("Shape1", column);
+    const fixture::FixtureControl& cup = fixture::control("Shape1", column);
     const QRect box = devicePixels(cup);
     // The circle's diameter is the box's smaller side, centred; the outline lies inside it.
     const int side = std::min(box.width(), box.height());
@@ -363,10 +365,10 @@ void HiDpiTest::textIsDrawnAtFullResolution()
     GameWindow game;
     const QImage image = grabWindow(game.window);
     for (const char* name : {"Label5", "Label9"}) {
-        const QRect area = devicePixels(designOf(name));
+        const QRect area = devicePixels(QString::fromLatin1(name));
         QVERIFY2(hasDetailFinerThanALogicalPixel(image, area), name);
     }
-    const QRect start = devicePixels(designOf("Command1"));
+    const QRect start = devicePixels(QStringLiteral("Command1"));
     QVERIFY(hasDetailFinerThanALogicalPixel(image, start));
 }
 
@@ -374,17 +376,18 @@ void HiDpiTest::pictureIsDrawnFromTheOriginalImage()
 {
     GameWindow game;
     // The whole picture, and no patch over it.
-    game.platform.answers = {wholePictureCode, patchesHiddenCode};
+    game.platform.answers
+        = {fixture::code("showAll").toStdString(), fixture::code("hidePatches").toStdString()};
     click(game.window.command(5));
     click(game.window.command(5));
-    QCOMPARE(game.window.picture()->width(), 340);
+    QCOMPARE(game.window.picture()->width(), picturePixels().width());
     const QImage image = grabWindow(game.window);
     const QImage original
         = QImage(QString::fromLatin1(pictureResource)).convertToFormat(QImage::Format_RGB32);
-    QCOMPARE(original.size(), QSize(340, 225));
+    QCOMPARE(original.size(), picturePixels());
 
     // One picture pixel fills a 2 × 2 block, from the top-left corner to the far edge.
-    const QPoint origin = devicePixels(designOf("Image1")).topLeft();
+    const QPoint origin = devicePixels(QStringLiteral("Image1")).topLeft();
     int mismatches = 0;
     for (int y = 0; y < original.height(); y += 7) {
         for (int x = 0; x < original.width(); x += 3) {
@@ -436,17 +439,15 @@ void HiDpiTest::everyCaptionFitsAtThisScale()
     QCOMPARE(w.devicePixelRatio(), requested.toDouble());
 
     // The score's widest caption, and both results, shown as play shows them.
-    for (int turn = 0; turn < maxScore; ++turn)
+    for (int turn = 0; turn < fixture::maxScore(); ++turn)
         playTurnWithoutTick(game, true);
-    QCOMPARE(w.label(1)->text(), QStringLiteral("MAX"));
+    QCOMPARE(w.label(1)->text(), fixture::text("max"));
 
     const QRect window = w.rect();
-    for (const auto& control : design::controls()) {
-        QWidget* widget = w.control(control.name, control.index);
-        QVERIFY(widget);
-        const QString name
-            = QString::fromLatin1(control.name.data(), qsizetype(control.name.size()))
-            + (control.index == design::noIndex ? QString() : QString::number(control.index));
+    for (const auto& control : fixture::controls()) {
+        QWidget* widget = w.control(control.name.toStdString(), control.index);
+        const QString name = control.key();
+        QVERIFY2(widget, qPrintable("the window has no " + name));
         const QRect inWindow(widget->mapTo(&w, QPoint(0, 0)), widget->size());
         QVERIFY2(
             window.contains(inWindow), qPrintable(name + QStringLiteral(" leaves the window")));
