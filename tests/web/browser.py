@@ -6,17 +6,21 @@ mouse and keys, CDP touch events for taps; the page is read through the DOM, CDP
 accessibility tree and its manifest. Nothing here changes the game. A wait that runs out
 raises a Failure naming what it waited for, the page's state and the console's errors."""
 
+import base64
 import functools
 import http.server
 import json
 import os
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
 import threading
 import time
+import urllib.parse
+import zlib
 
 from selenium import webdriver
 from selenium.common.exceptions import WebDriverException
@@ -27,6 +31,9 @@ from selenium.webdriver.common.actions.action_builder import ActionBuilder
 from selenium.webdriver.common.actions.pointer_input import PointerInput
 from selenium.webdriver.common.keys import Keys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixture"))
+import form1  # noqa: E402  (the fixture, beside the other tests)
+
 # The browser itself, not Debian's wrapper script in /usr/bin: WebDriver ends the process it
 # started, and the wrapper's child would outlive it.
 BROWSER = "/usr/lib/chromium/chromium-headless-shell"
@@ -36,9 +43,12 @@ PHONE = (360, 640)
 WAIT = 10  # seconds, for anything the page does by itself
 TICK = 0.150  # the hop timer's interval
 POINTER_MOVE = 20  # ms the pointer takes to reach a control, where WebDriver's default is 250
-HIGHLIGHTED_BALL = "rgb(255, 128, 128)"  # &H008080FF
-SCORE_RED = "rgb(255, 0, 0)"  # &H000000FF
-CHEAT_CODES = {"patches hidden": "509", "position boxes": "381", "whole picture": "40404"}
+CHEAT_CODES = {"patches hidden": form1.TEXTS["codes"]["hidePatches"],
+               "position boxes": form1.TEXTS["codes"]["showBoxes"],
+               "whole picture": form1.TEXTS["codes"]["showAll"]}
+# The fixture's system colours by the names CSS gives them; the browser resolves each.
+SYSTEM_COLOURS = {"button face": "ButtonFace", "window text": "CanvasText",
+                  "button text": "ButtonText"}
 CONTACT_ADDRESS = os.environ.get("KUZMERKA_CONTACT_ADDRESS", "kuzmerka@example.org")
 
 
@@ -53,13 +63,12 @@ def check(condition, message):
 
 def main(test):
     """Runs test(arguments) and reports as a CTest test: exit 0 on success. The arguments are
-    the command line's: --site DIR --design FILE [--axe FILE]."""
+    the command line's: --site DIR [--axe FILE]."""
     args = {}
     argv = sys.argv[1:]
     while argv:
         key = argv.pop(0)
-        check(key.startswith("--") and argv, "usage: %s --site DIR --design FILE [--axe FILE]"
-              % sys.argv[0])
+        check(key.startswith("--") and argv, "usage: %s --site DIR [--axe FILE]" % sys.argv[0])
         args[key[2:]] = argv.pop(0)
     # A timeout from CTest ends the test with SIGTERM: the sessions' clean-up must still run.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("FAIL: ended by SIGTERM (a timeout?)"))
@@ -74,42 +83,57 @@ def main(test):
 
 
 class Context:
-    """What a test is given: the site folder, the design table, axe-core's script."""
+    """What a test is given: the site folder, the fixture, axe-core's script."""
 
     def __init__(self, args):
         self.site = os.path.abspath(args["site"])
-        check("design" in args, "no --design table given")
-        with open(args["design"], encoding="utf-8") as table:
-            self.design = Design(json.load(table))
+        self.fixture = Fixture()
         self.axe = args.get("axe")
 
     def session(self, **options):
-        return Session(self.site, self.design, **options)
+        return Session(self.site, self.fixture, **options)
 
 
-class Design:
-    """The design table (tests/web/design_table.cpp's output), in CSS pixels."""
+def element_id(key):
+    """The page's id of a fixture key: "Shape2(4)" is #Shape2_4."""
+    return key.replace("(", "_").rstrip(")")
 
-    def __init__(self, table):
-        self.table = table
-        self.px = table["twipsPerPixel"]
-        self.columns = table["columns"]
-        self.max_score = table["maxScore"]
-        self.form_size = (table["form"]["width"] / self.px, table["form"]["height"] / self.px)
-        self.controls = table["controls"]
+
+class Fixture:
+    """form1.json as the page's elements meet it: ids, rectangles in CSS px."""
+
+    def __init__(self):
+        self.px = form1.TWIPS_PER_PIXEL
+        self.columns = form1.COLUMNS
+        self.max_score = form1.MAX_SCORE
+        self.form_size = tuple(form1.FORM["clientPixels"])
+        self.controls = []
+        for row in form1.CONTROLS:
+            key = form1.key(row["name"], row.get("index"))
+            self.controls.append({**row, "key": key, "id": element_id(key)})
         self.by_id = {control["id"]: control for control in self.controls}
-        self.tab_stops = table["tabStops"]
+        self.tab_stops = [element_id(key) for key in form1.FIXTURE["tabOrder"]]
 
     def rect(self, element_id):
-        """A control's design rectangle: left, top, width, height in CSS px."""
-        return [value / self.px for value in self.by_id[element_id]["rect"]]
+        """A control's rectangle: left, top, width, height in CSS px."""
+        control = self.by_id[element_id]
+        return list(form1.pixels(control["name"], control.get("index")))
 
     def of_kind(self, kind):
         return [control for control in self.controls if control["kind"] == kind]
 
     def point_width(self):
-        """The picture's width a point shows, in CSS px (17)."""
-        return self.table["pictureWidth"] / self.max_score / self.px
+        """The picture's width a point shows, in CSS px."""
+        return form1.GAME["pixelsPerPoint"]
+
+
+def css_colour(value):
+    """An &H00BBGGRR or system colour of the fixture as CSS writes it: "rgb(r, g, b)", or the
+    CSS system colour's name, for the page to resolve."""
+    rgb = form1.colour_rgb(value)
+    if rgb is None:
+        return SYSTEM_COLOURS[form1.FIXTURE["colours"][value]]
+    return "rgb(%d, %d, %d)" % rgb
 
 
 class Server:
@@ -123,6 +147,7 @@ class Server:
 
     def __init__(self, site):
         self.requests = []
+        self.responses = []  # (path, HTTP status) of every answer
         server = self
 
         class Handler(http.server.SimpleHTTPRequestHandler):
@@ -135,6 +160,10 @@ class Server:
             def send_head(self):
                 server.requests.append(self.path)
                 return super().send_head()
+
+            def send_response(self, code, message=None):
+                server.responses.append((self.path, code))
+                super().send_response(code, message)
 
         self.httpd = http.server.ThreadingHTTPServer(
             ("127.0.0.1", 0), functools.partial(Handler, directory=site))
@@ -165,6 +194,18 @@ const __setInterval = setInterval, __clearInterval = clearInterval;
 window.setInterval = function (...args) {
     const id = __setInterval.apply(this, args); __testIntervals.add(id); return id; };
 window.clearInterval = function (id) { __testIntervals.delete(id); return __clearInterval.call(this, id); };
+// Every text the live region is given, in order, as it is given: the same words twice are
+// two entries, a clearing is none.
+window.__testSaid = [];
+new MutationObserver(records => {
+    for (const r of records) {
+        const region = r.type === 'characterData' ? r.target.parentNode : r.target;
+        if (!region || region.id !== 'status') continue;
+        const text = r.type === 'characterData' ? r.target.data
+            : [...r.addedNodes].map(n => n.textContent).join('');
+        if (text) __testSaid.push(text);
+    }
+}).observe(document, {childList: true, subtree: true, characterData: true});
 """
 
 # What a failure message shows of the page.
@@ -195,9 +236,9 @@ class Session:
     """A browser with a profile of its own, a server of its own, and the game's page loaded;
     a context manager."""
 
-    def __init__(self, site, design, viewport=DESKTOP, touch=False, load=True):
+    def __init__(self, site, fixture, viewport=DESKTOP, touch=False, load=True):
         self.site = site
-        self.design = design
+        self.fixture = fixture
         self.viewport = viewport
         self.touch = touch
         self.load = load
@@ -205,6 +246,13 @@ class Session:
         self.server = None
         self.watchdog = None
         self.profile = None
+        # What went wrong in the page, gathered across its loads; each session fails at its
+        # end on any of them but those a test allows, naming them.
+        self.page_errors = []
+        self.logged = []
+        self.network = []
+        self.allowed = []
+        self.request_urls = {}
 
     # -- lifetime --------------------------------------------------------------------------
 
@@ -240,7 +288,10 @@ class Session:
             options.add_argument(argument)
         if os.geteuid() == 0:
             options.add_argument("--no-sandbox")
-        options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+        # The performance log carries the network's events: failed loads and statuses.
+        options.set_capability("goog:loggingPrefs", {"browser": "ALL", "performance": "ALL"})
+        options.add_experimental_option("perfLoggingPrefs", {"enableNetwork": True,
+                                                             "enablePage": False})
         self.driver_log = os.path.join(self.profile, "chromedriver.log")
         # Its own process group, so that the driver and every browser process end with it;
         # a watchdog ends the group should this test be killed before its clean-up runs.
@@ -268,7 +319,107 @@ class Session:
         except OSError:
             return "(no log)"
 
-    def __exit__(self, *exc):
+    def __exit__(self, exc_type, exc, traceback):
+        try:
+            if exc_type is None and self.driver:
+                self.check_clean()
+        finally:
+            self.close()
+        return False
+
+    # -- what every session holds to -------------------------------------------------------
+
+    def allow(self, fragment, why):
+        """Lets errors or failed loads that contain fragment pass, where the test provokes
+        them on purpose (why)."""
+        self.allowed.append((fragment, why))
+
+    def gather(self):
+        """Moves what the page and the browser have logged so far into the session's record:
+        called before every navigation, which starts the page's record anew."""
+        if not self.driver:
+            return
+        try:
+            self.page_errors += self.driver.execute_script("return window.__testErrors || []")
+            self.driver.execute_script("if (window.__testErrors) __testErrors.length = 0")
+        except WebDriverException:
+            pass
+        try:
+            self.logged += ["%s: %s" % (entry["level"], entry["message"])
+                            for entry in self.driver.get_log("browser")
+                            if entry["level"] == "SEVERE"]
+        except (WebDriverException, AttributeError):
+            pass
+        try:
+            for entry in self.driver.get_log("performance"):
+                message = json.loads(entry["message"])["message"]
+                method, params = message.get("method"), message.get("params", {})
+                if method == "Network.loadingFailed":
+                    self.network.append("load failed: %s (%s)" % (
+                        self.request_urls.get(params.get("requestId"), params.get("requestId")),
+                        params.get("errorText")))
+                elif method == "Network.requestWillBeSent":
+                    self.request_urls[params.get("requestId")] = params["request"]["url"]
+                elif method == "Network.responseReceived":
+                    status = params["response"].get("status", 0)
+                    if status >= 400:
+                        self.network.append("HTTP %d: %s" % (status, params["response"]["url"]))
+        except (WebDriverException, AttributeError, KeyError, ValueError):
+            pass
+
+    def problems(self):
+        """Everything wrong so far that no test allowed."""
+        self.gather()
+        found = self.page_errors + self.logged + self.network
+        if self.server:
+            found += ["the server answered HTTP %d for %s" % (status, path)
+                      for path, status in self.server.responses if status >= 400]
+        return [p for p in found if not any(fragment in p for fragment, _ in self.allowed)]
+
+    def check_clean(self):
+        problems = self.problems()
+        check(not problems, "the page logged errors or failed to load files:\n    %s"
+              % "\n    ".join(problems))
+        self.check_images()
+
+    def check_images(self):
+        """Every picture of the page loaded, at the density of the screen: the 2x one from
+        srcset where a CSS px has two device px."""
+        images = self.js("""return [...document.images].map(i => ({
+            owner: (i.closest('[id]') || {}).id, src: i.src, srcset: i.getAttribute('srcset'),
+            current: i.currentSrc, complete: i.complete, natural: [i.naturalWidth, i.naturalHeight],
+            ratio: devicePixelRatio}));""")
+        picture = tuple(form1.GAME["picturePixels"])
+        for image in images:
+            where = "the picture in #%s (%s)" % (image["owner"], image["current"] or image["src"])
+            self.expect(image["complete"] and image["natural"][0] > 0 and image["current"],
+                        "%s did not load: natural size %s" % (where, image["natural"]))
+            if image["owner"] != "Image1":
+                continue
+            dense = image["ratio"] >= 2
+            expected = image["src"]
+            if dense:
+                candidates = dict(reversed(part.split()) for part in
+                                  (image["srcset"] or "").split(",") if part.strip())
+                self.expect("2x" in candidates, "%s has no 2x candidate in srcset %r"
+                            % (where, image["srcset"]))
+                expected = urllib.parse.urljoin(image["src"], candidates["2x"])
+            self.expect(image["current"] == expected,
+                        "at a device pixel ratio of %g %s shows %s, not %s"
+                        % (image["ratio"], where, image["current"], expected))
+            # naturalWidth counts a candidate's pixels by its density: the file's own size is
+            # that of the same file loaded without srcset.
+            files = self.js_async("""const done = arguments[arguments.length - 1];
+                const probe = new Image(); probe.onload = () => done([probe.naturalWidth,
+                    probe.naturalHeight]); probe.onerror = () => done(null);
+                probe.src = arguments[0];""", image["current"])
+            size = tuple(v * (2 if dense else 1) for v in picture)
+            self.expect(tuple(image["natural"]) == picture and files and tuple(files) == size,
+                        "at a device pixel ratio of %g %s is %s CSS px from a file of %s px, "
+                        "not %s from one of %s" % (image["ratio"], where, image["natural"],
+                                                   files, picture, size))
+
+    def close(self):
         if self.driver:
             try:
                 self.driver.quit()
@@ -292,6 +443,7 @@ class Session:
     # -- the page --------------------------------------------------------------------------
 
     def open(self, url=None):
+        self.gather()
         self.driver.get(url or self.server.url)
         self.wait_ready()
 
@@ -300,6 +452,7 @@ class Session:
                   lambda: self.js("return document.documentElement.dataset.ready") == "1")
 
     def reload(self):
+        self.gather()
         self.driver.refresh()
         self.wait_ready()
 
@@ -330,19 +483,12 @@ class Session:
                           % (error.msg, script.strip()[:200], self.errors()))
 
     def errors(self):
-        """The page's errors so far: uncaught ones, console.error and the browser's log."""
-        found = []
+        """The page's errors so far: uncaught ones, console.error, the browser's log and the
+        failed loads."""
         try:
-            found += self.driver.execute_script("return window.__testErrors || []")
-        except WebDriverException:
-            pass
-        try:
-            found += ["%s: %s" % (entry["level"], entry["message"])
-                      for entry in self.driver.get_log("browser")
-                      if entry["level"] in ("SEVERE", "WARNING")]
-        except (WebDriverException, AttributeError):
-            pass
-        return found
+            return self.problems()
+        except Failure:
+            return self.page_errors + self.logged + self.network
 
     def state(self):
         try:
@@ -383,7 +529,8 @@ class Session:
     # -- reading the form ------------------------------------------------------------------
 
     def box(self, element_id):
-        """An element's box relative to #Form1, divided by the form's scale: in design CSS px."""
+        """An element's box relative to #Form1, divided by the form's scale: in the form's
+        CSS px."""
         box = self.js("""
             const form = document.getElementById('Form1'), e = document.getElementById(arguments[0]);
             if (!form || !e) return null;
@@ -396,10 +543,10 @@ class Session:
         return box[:4]
 
     def check_box(self, element_id, rect=None, tolerance=0.25):
-        rect = rect or self.design.rect(element_id)
+        rect = rect or self.fixture.rect(element_id)
         box = self.box(element_id)
         self.expect(all(abs(a - b) <= tolerance for a, b in zip(box, rect)),
-                    "#%s's box is %s, its design rectangle %s (CSS px within #Form1)"
+                    "#%s's box is %s, its rectangle in form1.json %s (CSS px within #Form1)"
                     % (element_id, [round(v, 2) for v in box], rect))
 
     def shown(self, element_id):
@@ -421,7 +568,7 @@ class Session:
     def shown_balls(self):
         return self.js("""return [...Array(arguments[0]).keys()].filter(i => {
                               const e = document.getElementById('Shape2_' + i);
-                              return e && !e.closest('[hidden]'); });""", self.design.columns)
+                              return e && !e.closest('[hidden]'); });""", self.fixture.columns)
 
     def ball_colour(self, column):
         """The ball's outline colour as computed: its border, its SVG stroke, or its colour."""
@@ -436,6 +583,38 @@ class Session:
 
     def score(self):
         return self.text("Label1")
+
+    def resolve_colour(self, css):
+        """A CSS colour as the browser computes it: "CanvasText" becomes "rgb(0, 0, 0)"."""
+        return self.js("""const probe = document.createElement('span');
+            probe.style.color = arguments[0]; document.body.append(probe);
+            const found = getComputedStyle(probe).color; probe.remove(); return found;""", css)
+
+    def said(self):
+        """Every text the live region was given since the page loaded, in order."""
+        return self.js("return window.__testSaid || []")
+
+    def screenshot(self, element_id):
+        """The element's box as drawn, in device pixels: a Picture."""
+        x, y, width, height = self.js("""const r = document.getElementById(arguments[0])
+            .getBoundingClientRect(); return [r.left, r.top, r.width, r.height];""", element_id)
+        # Two frames, so that what the page changed last has been painted.
+        self.js_async("const done = arguments[arguments.length - 1];"
+                      "requestAnimationFrame(() => requestAnimationFrame(() => done()));")
+        shot = self.cdp("Page.captureScreenshot", format="png", fromSurface=True,
+                        clip={"x": x, "y": y, "width": width, "height": height, "scale": 1})
+        return Picture(base64.b64decode(shot["data"]))
+
+    def cursor_at(self, x, y):
+        """What lies at a viewport point (the nearest element with an id) and its cursor."""
+        return self.js("""const e = document.elementFromPoint(arguments[0], arguments[1]);
+            return e && [(e.closest('[id]') || {}).id, getComputedStyle(e).cursor];""", x, y)
+
+    def form_point(self, x, y):
+        """A point of the form, in its CSS px, as a viewport point."""
+        left, top, scale = self.js("""const f = document.getElementById('Form1');
+            const r = f.getBoundingClientRect(); return [r.left, r.top, Number(f.dataset.scale)];""")
+        return left + x * scale, top + y * scale
 
     def open_dialogs(self):
         return self.js("return [...document.querySelectorAll('dialog[open]')].map(d => d.id)")
@@ -518,7 +697,7 @@ class Session:
             });
             __ballObserver.observe(document.getElementById('Form1'),
                                    {attributes: true, subtree: true, childList: true});
-            """, self.design.columns)
+            """, self.fixture.columns)
 
     def ball_log(self):
         return self.js("return window.__ballLog || []")
@@ -585,22 +764,22 @@ class Session:
         self.expect(balls == [column], "after Vyhodnoť the balls shown are %s, the ball hid in "
                     "column %d" % (balls, column))
         colour = self.ball_colour(column)
-        self.expect(colour == HIGHLIGHTED_BALL, "the evaluated ball is %s, not light red %s"
-                    % (colour, HIGHLIGHTED_BALL))
+        light_red = self.resolve_colour(css_colour(form1.GAME["evaluatedBall"]["borderColour"]))
+        self.expect(colour == light_red, "the evaluated ball is %s, not light red %s"
+                    % (colour, light_red))
         right = picked == column
         label, other = ("Label3", "Label2") if right else ("Label2", "Label3")
-        word = "SPRÁVNĚ" if right else "ŠPATNĚ"
+        word = form1.result_text(right)
         self.expect(self.shown(label) and not self.shown(other),
                     "picked column %d, ball in %d: expected %s (%s) alone to show"
                     % (picked, column, label, word))
+        self.expect(self.text(label) == word, "#%s says %r, not %r" % (label, self.text(label),
+                                                                       word))
         expected = score_before + (1 if right else -1)
-        shown_score = "MAX" if expected == self.design.max_score else str(expected)
+        shown_score = form1.shown_score(expected)
         self.wait("the score to read %s" % shown_score, lambda: self.score() == shown_score)
-        status = self.wait("the live region to tell the result",
-                           lambda: word in (self.text("status") or "") and self.text("status"))
-        self.expect("Body: " + shown_score in status,
-                    "the live region says %r, without the score 'Body: %s'" % (status,
-                                                                                shown_score))
+        said = form1.said_result(right, expected)
+        self.wait("the live region to say %r" % said, lambda: self.text("status") == said)
         return expected
 
     def turn(self, choose, score_before, by=None):
@@ -613,6 +792,55 @@ class Session:
         self.pick(picked, by)
         self.evaluate(by)
         return self.check_result(picked, column, score_before)
+
+
+class Picture:
+    """A PNG screenshot's pixels (8 bits a channel, RGB or RGBA, not interlaced)."""
+
+    def __init__(self, data):
+        check(data[:8] == b"\x89PNG\r\n\x1a\n", "the screenshot is not a PNG")
+        at, chunks = 8, {}
+        while at < len(data):
+            length, kind = struct.unpack(">I4s", data[at:at + 8])
+            chunks.setdefault(kind, []).append(data[at + 8:at + 8 + length])
+            at += 12 + length
+        self.width, self.height, depth, colour, _, _, interlace = struct.unpack(
+            ">IIBBBBB", chunks[b"IHDR"][0])
+        check(depth == 8 and colour in (2, 6) and not interlace,
+              "the screenshot's PNG is of a kind this reader does not read")
+        size = 3 if colour == 2 else 4
+        raw = zlib.decompress(b"".join(chunks[b"IDAT"]))
+        stride = self.width * size
+        rows, previous = [], bytearray(stride)
+        for y in range(self.height):
+            kind = raw[y * (stride + 1)]
+            row = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+            for i in range(stride):
+                left = row[i - size] if i >= size else 0
+                up = previous[i]
+                corner = previous[i - size] if i >= size else 0
+                if kind == 1:
+                    row[i] = (row[i] + left) & 0xFF
+                elif kind == 2:
+                    row[i] = (row[i] + up) & 0xFF
+                elif kind == 3:
+                    row[i] = (row[i] + (left + up) // 2) & 0xFF
+                elif kind == 4:
+                    p = left + up - corner
+                    pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                    row[i] = (row[i] + (left if pa <= pb and pa <= pc
+                                        else up if pb <= pc else corner)) & 0xFF
+            rows.append([tuple(row[x * size:x * size + 3]) for x in range(self.width)])
+            previous = row
+        self.rows = rows
+
+    def pixel(self, x, y):
+        return self.rows[y][x]
+
+
+def rgb(css):
+    """"rgb(1, 2, 3)" as (1, 2, 3)."""
+    return tuple(int(float(v)) for v in css[css.index("(") + 1:css.index(")")].split(",")[:3])
 
 
 def right(column):

@@ -9,7 +9,7 @@ import os
 import time
 
 import browser
-from browser import check
+from browser import check, form1
 
 FAILING_IMPACTS = ("serious", "critical")
 
@@ -49,28 +49,42 @@ def live_regions(session):
     return regions
 
 
-def check_tree(session, design):
-    commands = sorted(c["spokenName"] or c["caption"] for c in design.of_kind("CommandButton"))
+def check_tree(session, fixture):
+    commands = sorted(browser.form1.spoken_name(c["name"]) or c["caption"]
+                      for c in fixture.of_kind("command"))
     found = named(session, "button")
     session.expect(found == commands, "the tree's buttons are %s, not %s" % (found, commands))
-    radios = sorted("Pozice %d" % n for n in range(1, design.columns + 1))
+    radios = sorted(form1.spoken_name("Option1", n) for n in range(fixture.columns))
     found = named(session, "radio")
     session.expect(found == radios, "the tree's radios are %s, not %s" % (found, radios))
+    cups = [form1.spoken_name("Shape1", n) for n in range(fixture.columns)]
+    images = named(session, "image")
+    session.expect(all(cup in images for cup in cups), "the tree's images are %s, without the "
+                   "cups %s" % (images, cups))
+    check_descriptions(session, [("Option1", n) for n in range(fixture.columns)]
+                       + [("Command6", None)])
     groups = [n for n in ax_nodes(session) if value(n, "role") == "radio"
               and any(p["name"] == "disabled" and (p.get("value") or {}).get("value")
                       for p in n.get("properties", []))]
-    session.expect(len(groups) == design.columns, "%d radios are disabled in the tree at start,"
-                   " not all %d" % (len(groups), design.columns))
+    session.expect(len(groups) == fixture.columns, "%d radios are disabled in the tree at start,"
+                   " not all %d" % (len(groups), fixture.columns))
 
 
-def check_live_result(session, right):
-    word = "SPRÁVNĚ" if right else "ŠPATNĚ"
-    regions = session.wait("a polite live region (role status) to tell %s" % word,
-                           lambda: [r for r in live_regions(session)
-                                    if r[0] == "status" and r[1] == "polite" and word in r[2]])
-    score = session.score()
-    session.expect("Body: %s" % score in regions[0][2], "the live region says %r, without the "
-                   "score 'Body: %s'" % (regions[0][2], score))
+def check_descriptions(session, controls):
+    """Each control, found in the tree by its spoken name, described as form1.json says."""
+    described = {value(n, "name"): value(n, "description") for n in ax_nodes(session)}
+    for name, index in controls:
+        spoken = form1.spoken_name(name, index)
+        expected = form1.spoken_description(name, index)
+        session.expect(described.get(spoken) == expected, "%s is described %r in the tree, not "
+                       "%r" % (spoken, described.get(spoken), expected))
+
+
+def check_live_result(session, right, score):
+    said = form1.said_result(right, score)
+    session.wait("a polite live region (role status) to say %r" % said,
+                 lambda: [r for r in live_regions(session)
+                          if r[0] == "status" and r[1] == "polite" and r[2] == said])
 
 
 def check_inert(session, box, buttons):
@@ -123,21 +137,22 @@ def audit(session, axe_source, state, results):
 
 
 def test(context):
-    design = context.design
+    fixture = context.fixture
     with context.session() as session:
-        check_tree(session, design)
+        check_tree(session, fixture)
         session.answer_cheat(browser.CHEAT_CODES["position boxes"])
         session.wait("the cheat's effect in the live region",
                      lambda: [r for r in live_regions(session)
                               if "Ukázána pozice kuličky" in r[2]])
-        boxes = sorted(c["spokenName"] for c in design.of_kind("TextBox"))
+        boxes = sorted(browser.form1.spoken_name(c["name"]) for c in fixture.of_kind("text"))
         found = named(session, "textbox")
         session.expect(found == boxes, "after 381 the tree's text boxes are %s, not %s"
                        % (found, boxes))
+        check_descriptions(session, [("Text1", None), ("Text2", None)])
         session.turn(browser.right, 0)
-        check_live_result(session, True)
+        check_live_result(session, True, 1)
         session.turn(browser.wrong, 1)
-        check_live_result(session, False)
+        check_live_result(session, False, 0)
 
         session.click("Command5")
         session.wait("the input box to open", lambda: "inputBox" in session.open_dialogs())
@@ -150,8 +165,9 @@ def test(context):
         check_inert(session, "the error box", ["OK"])
         dialogs = [(value(n, "role"), value(n, "name")) for n in ax_nodes(session)
                    if value(n, "role") in ("dialog", "alertdialog")]
-        session.expect(any(name and "Cheat!" in name for _, name in dialogs),
-                       "the error box is not a dialog named Cheat! in the tree: %s" % dialogs)
+        title = form1.TEXTS["errorTitle"]
+        session.expect(("alertdialog", title) in dialogs, "the error box is not an alert dialog "
+                       "named %r in the tree: %s" % (title, dialogs))
         session.close_error_box()
 
     check(context.axe and os.path.isfile(context.axe),

@@ -11,11 +11,14 @@ import browser
 CODES = browser.CHEAT_CODES
 PATCHES = ("Label6", "Label7", "Label8")
 POSITION_BOXES = ("Text1", "Text2")
-# The shared words of what a cheat changed (design::cheatAnnouncement).
-SAID_PATCHES_SHOWN = "Záplaty na obrázku ukázány"
-SAID_PATCHES_HIDDEN = "Záplaty na obrázku skryty"
-SAID_WHOLE_PICTURE = "Obrázek odměny odkryt celý"
-SAID_POSITIONS = "Ukázána pozice kuličky a zvolená pozice"
+# What the live region says of what a cheat changed, its parts joined as form1.json joins them.
+SAID = browser.form1.SPOKEN["cheat"]
+SAID_PATCHES_SHOWN = SAID["patchesShown"]
+SAID_PATCHES_HIDDEN = SAID["patchesHidden"]
+SAID_WHOLE_PICTURE = SAID["wholePicture"]
+SAID_POSITIONS = SAID["boxesShown"]
+
+WHOLE = browser.form1.GAME["picturePixels"][0]
 
 # What shows of the form: the patches, the position boxes, and the picture's width in px.
 NOTHING = (False, False, 0)
@@ -24,16 +27,16 @@ CASES = [
     # name, codes before, the code, how the box is answered, what shows after, words said
     ("381 by OK", [], CODES["position boxes"], "ok", (False, True, 0), [SAID_POSITIONS]),
     ("381 by Enter", [], CODES["position boxes"], "enter", (False, True, 0), [SAID_POSITIONS]),
-    ("40404", [], CODES["whole picture"], "ok", (True, False, 340),
+    ("40404", [], CODES["whole picture"], "ok", (True, False, WHOLE),
      [SAID_PATCHES_SHOWN, SAID_WHOLE_PICTURE]),
     ("509 after 40404", [CODES["whole picture"]], CODES["patches hidden"], "ok",
-     (False, False, 340), [SAID_PATCHES_HIDDEN]),
+     (False, False, WHOLE), [SAID_PATCHES_HIDDEN]),
     ("wrong", [], "5O9", "ok", NOTHING, None),
     ("empty", [], "", "ok", NOTHING, None),
     ("381 then Zrušit", [], CODES["position boxes"], "cancel", NOTHING, None),
     ("381 then Esc", [], CODES["position boxes"], "escape", NOTHING, None),
     ("2,000 characters", [], "381" * 666 + "38", "ok", NOTHING, None),
-    ("wrong after 40404", [CODES["whole picture"]], "4040", "ok", (True, False, 340), None),
+    ("wrong after 40404", [CODES["whole picture"]], "4040", "ok", (True, False, WHOLE), None),
 ]
 
 
@@ -54,9 +57,16 @@ def showing(session):
 
 def check_error_box(session):
     session.wait("the error box to open", lambda: "errorBox" in session.open_dialogs())
-    text = session.js("return document.getElementById('errorBox').innerText")
-    session.expect("Cheat!" in text and "Špatně zadaný cheat !!!" in text,
-                   "the error box says %r" % text)
+    texts = browser.form1.TEXTS
+    title, text = session.text("errorTitle"), session.text("errorText")
+    session.expect((title, text) == (texts["errorTitle"], texts["errorText"]),
+                   "the error box is titled %r and says %r, not %r and %r"
+                   % (title, text, texts["errorTitle"], texts["errorText"]))
+    labelled = session.js("const box = document.getElementById('errorBox');"
+                          "return [box.getAttribute('aria-labelledby'),"
+                          " box.getAttribute('aria-describedby')]")
+    session.expect(labelled == ["errorTitle", "errorText"], "the error box is named and "
+                   "described by %s, not by its title and text" % labelled)
     sign = session.js("return !!document.getElementById('errorBox')"
                       ".querySelector('svg, img, [role=img]')")
     session.expect(sign, "the error box shows no sign (no svg, img or role=img in it)")
@@ -109,8 +119,12 @@ def check_prompt_and_behind(context):
             session.click("Command5")
             session.wait("the input box to open", lambda: "inputBox" in session.open_dialogs())
             prompt = session.text("inputPrompt")
-            expected = "Zadejte cheat (k dostání na e-mailu %s)" % browser.CONTACT_ADDRESS
+            expected = browser.form1.cheat_prompt(browser.CONTACT_ADDRESS)
             session.expect(prompt == expected, "the prompt is %r, not %r" % (prompt, expected))
+            title = session.text("inputTitle")
+            session.expect(title == browser.form1.TEXTS["cheatTitle"],
+                           "the input box is titled %r, not %r"
+                           % (title, browser.form1.TEXTS["cheatTitle"]))
             check_behind(session, "the input box")
             session.keys("nic")
             session.click("inputOk")
@@ -152,9 +166,9 @@ def test(context):
                                    "the code %r brought the error box" % code)
                     status = session.wait("the live region to say what the cheat changed",
                                           lambda: session.text("status"))
-                    for words in said:
-                        session.expect(words in status, "the live region says %r, not %r"
-                                       % (status, words))
+                    words = SAID["joiner"].join(said)
+                    session.expect(status == words, "the live region says %r, not %r"
+                                   % (status, words))
                 session.expect(session.open_dialogs() == [], "a box is still open: %s"
                                % session.open_dialogs())
                 # The game plays on after the boxes.

@@ -3,7 +3,7 @@
 Konec, or a click on the shown picture, ends the game: the page closes a window that a script
 opened, and otherwise marks itself ended (data-ended), says so in Czech, stops the hops and
 takes no more input. A click on a patch over the picture, or where no picture shows yet, ends
-nothing. By keys alone: Tab goes the designed order with one stop for the options, Enter and
+nothing. By keys alone: Tab goes the order of form1.json with one stop for the options, Enter and
 Space press buttons, the arrows move the pick, and after Vyhodnoť the focus is on Start."""
 
 import time
@@ -37,10 +37,10 @@ def check_ended(session):
 
 
 def picture_point(session, element_id):
-    """A point inside the picture's design rectangle, off its patches, in viewport px."""
+    """A point inside the picture's rectangle, off its patches, in viewport px."""
     left, top = session.js("const r = document.getElementById('Form1').getBoundingClientRect();"
                            "return [r.left, r.top]")
-    x, y, _, _ = session.design.rect(element_id)
+    x, y, _, _ = session.fixture.rect(element_id)
     return left + x + 8, top + y + 8
 
 
@@ -115,20 +115,20 @@ def tab_walk_back(session, count):
 
 
 def check_keyboard_turn(context):
-    design = context.design
+    fixture = context.fixture
     with context.session() as session:
         # At start only these take the focus, the first of them has it: the rest is disabled
         # or hidden.
-        expected = [s for s in design.tab_stops if s in ("Command1", "Command3", "Command5",
+        expected = [s for s in fixture.tab_stops if s in ("Command1", "Command3", "Command5",
                                                          "Command6")]
         session.expect(session.active() == expected[0], "at start #%s has the focus, not #%s"
                        % (session.active(), expected[0]))
         found = [session.active()] + tab_walk(session, len(expected) - 1)
-        session.expect(found == expected, "Tab from the page's start visits %s, the design's "
+        session.expect(found == expected, "Tab from the page's start visits %s, form1.json's "
                        "order %s" % (found, expected))
         session.shift_tab()
         back = [session.active()] + tab_walk_back(session, len(expected) - 2)
-        session.expect(back == expected[-2::-1], "Shift+Tab visits %s, the design's order back "
+        session.expect(back == expected[-2::-1], "Shift+Tab visits %s, form1.json's order back "
                        "%s" % (back, expected[-2::-1]))
         session.expect(session.active() == "Command1", "Shift+Tab leaves #%s focused, not Start"
                        % session.active())

@@ -1,18 +1,15 @@
-"""The form as the page lays it out, held to the design table: the title and language, the
-form's size, every control's element, kind and caption, and every box at its design
-rectangle, the ones hidden at start once the game shows them (the position boxes and patches
-after cheats, each ball while hopping, each result after a turn); seven cups, the red "0",
-and the design's stacking order where items overlap."""
+"""The form as the page lays it out, held to form1.json: the title and language, the form's size
+and face, every control's element, caption, font and colour, every box at its rectangle (the
+ones hidden at start once the game shows them: the position boxes and patches after cheats,
+each ball while hopping, each result after a turn), the ready state (shown, hidden, enabled,
+disabled, nothing picked, "0", the focus), the outlines' widths and colours, the stacking of
+overlapping items and the tab order."""
 
 import browser
-from browser import check
+from browser import check, css_colour, form1
 
-# What the game hides after Load; the rest of the form shows.
-HIDDEN_AT_START = {"Label2", "Label3", "Label6", "Label7", "Label8", "Text1", "Text2"} | {
-    "Shape2_%d" % column for column in range(7)}
-
-ELEMENTS = {"CommandButton": "button", "OptionButton": "input[type=radio][name=Option1]",
-            "TextBox": "input[readonly]"}
+ELEMENTS = {"command": "button", "option": "input[type=radio][name=Option1]",
+            "text": "input[readonly]"}
 
 # Records the box of every ball the first time it shows, as the page changes it.
 WATCH_BALL_BOXES = """
@@ -32,8 +29,8 @@ new MutationObserver(look).observe(form, {attributes: true, subtree: true, child
 look();
 """
 
-# For every pair of the form's items whose boxes overlap: which one the page paints in front,
-# by z-index and then document order among #Form1's children (one stacking context).
+# Which item the page paints in front, by z-index and then document order among #Form1's
+# children (one stacking context): a larger key is in front.
 PAINT_ORDER = """
 const form = document.getElementById('Form1');
 const children = [...form.children];
@@ -47,16 +44,30 @@ const key = id => {
 return Object.fromEntries(arguments[0].map(id => [id, key(id)]));
 """
 
+# A control's text, font and colours as computed; a circle's outline is drawn by its ::before.
+LOOK = """
+const e = document.getElementById(arguments[0]);
+if (!e) return null;
+const s = getComputedStyle(e), ring = getComputedStyle(e, '::before');
+const outline = ring.borderTopStyle !== 'none' && ring.content !== 'none' ? ring : s;
+return {text: e.tagName === 'INPUT' ? e.value : e.textContent, family: s.fontFamily,
+        size: s.fontSize, weight: s.fontWeight, colour: s.color, align: s.textAlign,
+        outlineWidth: outline.borderTopStyle === 'none' ? '0px' : outline.borderTopWidth,
+        outlineColour: outline.borderTopColor, disabled: !!e.disabled, checked: !!e.checked};
+"""
 
-def overlap(a, b):
-    return (a[0] < b[0] + b[2] and b[0] < a[0] + a[2] and a[1] < b[1] + b[3]
-            and b[1] < a[1] + a[3])
+# The focusable controls of the form in the order Tab visits them: tabindex 0 or none, in
+# document order, as no control sets a positive tabindex.
+TAB_SEQUENCE = """
+return [...document.querySelectorAll('#Form1 button, #Form1 input')]
+    .map(e => [e.id, e.tabIndex]);
+"""
 
 
-def check_static(session, design):
-    """The page at start: title, language, form size, elements, captions, boxes."""
-    check(session.driver.title == design.table["form"]["caption"],
-          "the page's title is %r" % session.driver.title)
+def check_static(session, fixture):
+    """The page at start: title, language, the form's size and face, the elements."""
+    check(session.driver.title == form1.FORM["caption"],
+          "the page's title is %r, not %r" % (session.driver.title, form1.FORM["caption"]))
     lang = session.js("return document.documentElement.lang")
     check(lang == "cs", "<html lang=%r>, not cs" % lang)
     scale = session.js("return document.getElementById('Form1').dataset.scale")
@@ -64,74 +75,131 @@ def check_static(session, design):
                    "#Form1's data-scale is %r at the desktop size, not 1" % scale)
     size = session.js("const r = document.getElementById('Form1').getBoundingClientRect();"
                       "return [r.width, r.height]")
-    session.expect(all(abs(a - b) < 0.5 for a, b in zip(size, design.form_size)),
-                   "#Form1 is %s CSS px, the design's client area %s" % (size, design.form_size))
+    session.expect(all(abs(a - b) < 0.5 for a, b in zip(size, fixture.form_size)),
+                   "#Form1 is %s CSS px, not the client area %s" % (size, fixture.form_size))
     tag = session.js("const e = document.getElementById('Form1'); return e && e.tagName")
     session.expect(tag == "MAIN", "#Form1 is a <%s>, not <main>" % tag)
+    face = session.js("return getComputedStyle(document.getElementById('Form1')).backgroundColor")
+    expected = session.resolve_colour(css_colour(form1.FORM["backColour"]))
+    session.expect(face == expected, "#Form1's face is %s, not button face %s" % (face, expected))
 
-    for control in design.controls:
-        element_id = control["id"]
-        selector = ELEMENTS.get(control["kind"])
-        if selector:
-            matches = session.js("const e = document.getElementById(arguments[0]);"
-                                 "return !!e && e.matches(arguments[1])", element_id, selector)
-            session.expect(matches, "#%s is not a %s" % (element_id, selector))
-        else:
-            session.element(element_id)
-        if control["kind"] == "CommandButton" or (control["kind"] == "Label"
-                                                 and control["caption"]):
-            text = session.text(element_id)
-            session.expect(text == control["caption"], "#%s says %r, its caption is %r"
-                           % (element_id, text, control["caption"]))
-        expected_hidden = element_id in HIDDEN_AT_START
-        if element_id == "Image1":
-            # No point yet: no picture shows, by being hidden or no wider than nothing.
-            if session.shown(element_id):
-                box = session.box(element_id)
-                session.expect(abs(box[2]) < 0.5, "the picture shows %g px wide at a score "
-                               "of 0" % box[2])
-                session.check_box(element_id, [*design.rect(element_id)[:2], box[2],
-                                               design.rect(element_id)[3]])
-            continue
-        session.expect(session.shown(element_id) != expected_hidden,
-                       "#%s %s at start" % (element_id,
-                                            "shows" if expected_hidden else "does not show"))
-        if not expected_hidden:
+
+def check_look(session, control):
+    """A control's caption, font, colours and outline, against its row of form1.json."""
+    element_id = control["id"]
+    selector = ELEMENTS.get(control["kind"])
+    if selector:
+        matches = session.js("const e = document.getElementById(arguments[0]);"
+                             "return !!e && e.matches(arguments[1])", element_id, selector)
+        session.expect(matches, "#%s is not a %s" % (element_id, selector))
+    look = session.js(LOOK, element_id)
+    session.expect(look is not None, "no element #%s" % element_id)
+    caption = control.get("caption")
+    if control["kind"] in ("command", "label") and caption is not None:
+        session.expect(look["text"].strip() == caption, "#%s says %r, not %r"
+                       % (element_id, look["text"], caption))
+    if control["kind"] in ("text", "patch"):
+        want = control.get("text", control.get("caption"))
+        session.expect(look["text"].strip() == want, "#%s holds %r, not %r"
+                       % (element_id, look["text"], want))
+    font = control.get("font")
+    if font:
+        family = look["family"].split(",")[0].strip().strip('"')
+        px = font["points"] * 96 / 72
+        session.expect(family == font["family"], "#%s is set in %s, not %s"
+                       % (element_id, look["family"], font["family"]))
+        session.expect(abs(float(look["size"][:-2]) - px) < 0.01 and look["size"].endswith("px"),
+                       "#%s's font is %s, not %g pt (%g px)" % (element_id, look["size"],
+                                                               font["points"], px))
+        session.expect(int(look["weight"]) == font["weight"], "#%s's weight is %s, not %d"
+                       % (element_id, look["weight"], font["weight"]))
+    if "foreColour" in control:
+        expected = session.resolve_colour(css_colour(control["foreColour"]))
+        session.expect(look["colour"] == expected, "#%s's text is %s, not %s (%s)"
+                       % (element_id, look["colour"], expected, control["foreColour"]))
+    if "alignment" in control:
+        align = {"left": ("left", "start"), "centre": ("center",)}[control["alignment"]]
+        session.expect(look["align"] in align, "#%s is aligned %s, not %s"
+                       % (element_id, look["align"], control["alignment"]))
+    if control["kind"] == "shape":
+        expected = session.resolve_colour(css_colour(control["borderColour"]))
+        width = "%dpx" % control["borderWidth"]
+        session.expect(look["outlineWidth"] == width and look["outlineColour"] == expected,
+                       "#%s's outline is %s %s, not %s %s" % (element_id, look["outlineWidth"],
+                                                              look["outlineColour"], width,
+                                                              expected))
+
+
+def check_ready(session, fixture):
+    """The ready state of form1.json: what shows, what is enabled, the score, the focus."""
+    ready = form1.READY
+    for key in ready["shown"] + ready["hidden"]:
+        element_id = browser.element_id(key)
+        expected = key in ready["shown"]
+        session.expect(session.shown(element_id) == expected, "#%s %s at start"
+                       % (element_id, "does not show" if expected else "shows"))
+        if expected:
             session.check_box(element_id)
+    for key in ready["enabled"] + ready["disabled"]:
+        element_id = browser.element_id(key)
+        expected = key in ready["enabled"]
+        session.expect(session.enabled(element_id) == expected, "#%s is %s at start"
+                       % (element_id, "disabled" if expected else "enabled"))
+    checked = session.js("return [...document.querySelectorAll('#Form1 input:checked')]"
+                         ".map(e => e.id)")
+    session.expect(checked == [browser.element_id(k) for k in ready["checked"]],
+                   "at start %s are checked" % checked)
+    session.expect(session.score() == ready["Label1"], "the score reads %r at start, not %r"
+                   % (session.score(), ready["Label1"]))
+    # No point yet: no picture shows, by being hidden or no wider than nothing.
+    if session.shown("Image1"):
+        width = session.box("Image1")[2]
+        session.expect(abs(width - ready["Image1Width"]) < 0.5,
+                       "the picture shows %g px wide at start" % width)
+    session.expect(session.active() == browser.element_id(ready["focus"]),
+                   "at start #%s has the focus, not #%s" % (session.active(), ready["focus"]))
+    rule = session.text("Label9")
+    session.expect(rule == form1.TEXTS["rule"], "the rule reads %r, not %r"
+                   % (rule, form1.TEXTS["rule"]))
 
-    cups = [c for c in design.of_kind("Shape") if c["name"] == "Shape1"]
-    check(len(cups) == 7, "the design has %d cups" % len(cups))
-    shown_cups = session.js("return document.querySelectorAll('#Form1 [id^=Shape1_]:not([hidden])')"
-                            ".length")
-    session.expect(shown_cups == 7, "%s cups show, not seven" % shown_cups)
-    score = session.score()
-    colour = session.js("return getComputedStyle(document.getElementById('Label1')).color")
-    session.expect(score == "0" and colour == browser.SCORE_RED,
-                   "the score reads %r in %s, not a red 0 (%s)" % (score, colour,
-                                                                   browser.SCORE_RED))
+
+def check_stacking(session, fixture):
+    """The windowless items in form1.json's order from front to back, and every child control
+    in front of them all."""
+    windowless = [browser.element_id(k) for k in form1.FIXTURE["stackingFrontToBack"]]
+    children = [browser.element_id(k) for k in form1.FIXTURE["childWindowsInFront"]]
+    keys = session.js(PAINT_ORDER, windowless + children)
+    for element_id, key in keys.items():
+        session.expect(key is not None, "#%s is not inside #Form1" % element_id)
+    for front, back in zip(windowless, windowless[1:]):
+        session.expect(keys[front] > keys[back], "#%s paints behind #%s (z-index, order %s and "
+                       "%s); form1.json stacks it in front" % (front, back, keys[front],
+                                                               keys[back]))
+    backmost_child = min(children, key=lambda c: keys[c])
+    session.expect(keys[backmost_child] > keys[windowless[0]],
+                   "the control #%s paints behind #%s" % (backmost_child, windowless[0]))
 
 
-def check_stacking(session, design):
-    """Where two items overlap, the one the design lists first is in front; child controls
-    are in front of every windowless item."""
-    ids = [control["id"] for control in design.controls]
-    keys = session.js(PAINT_ORDER, ids)
-    for front_index, front in enumerate(design.controls):
-        for back in design.controls[front_index + 1:]:
-            if not overlap(front["rect"], back["rect"]):
-                continue
-            a, b = keys[front["id"]], keys[back["id"]]
-            session.expect(a is not None and b is not None,
-                           "#%s or #%s is not inside #Form1" % (front["id"], back["id"]))
-            session.expect(a > b, "#%s paints behind #%s (z-index, order %s and %s); the design "
-                           "stacks it in front" % (front["id"], back["id"], a, b))
+def check_tab_order(session, fixture):
+    found = session.js(TAB_SEQUENCE)
+    session.expect(all(index == 0 for _, index in found), "a control of the form sets its own "
+                   "tabindex: %s" % found)
+    ids = [element_id for element_id, _ in found]
+    expected = [browser.element_id(k) for k in form1.FIXTURE["tabOrder"]]
+    session.expect(ids == expected, "the form's controls come in the order %s, not form1.json's "
+                   "tab order %s" % (ids, expected))
 
 
 def test(context):
-    design = context.design
+    fixture = context.fixture
     with context.session() as session:
-        check_static(session, design)
-        check_stacking(session, design)
+        check_static(session, fixture)
+        for control in fixture.controls:
+            if control["kind"] != "image":
+                check_look(session, control)
+        check_ready(session, fixture)
+        check_stacking(session, fixture)
+        check_tab_order(session, fixture)
 
         session.answer_cheat(browser.CHEAT_CODES["position boxes"])
         for element_id in ("Text1", "Text2"):
@@ -146,18 +214,18 @@ def test(context):
             session.check_box(element_id)
 
         # Every ball, as the hops bring it; 200 hops miss one with a chance of about 1e-12.
-        session.js(WATCH_BALL_BOXES, design.columns)
+        session.js(WATCH_BALL_BOXES, fixture.columns)
         session.start()
         boxes = session.wait("every ball to have shown while hopping",
-                             lambda: (lambda b: len(b) == design.columns and b)(
+                             lambda: (lambda b: len(b) == fixture.columns and b)(
                                  session.js("return window.__ballBoxes")),
                              timeout=200 * browser.TICK)
-        for column in range(design.columns):
+        for column in range(fixture.columns):
             element_id = "Shape2_%d" % column
-            rect = design.rect(element_id)
+            rect = fixture.rect(element_id)
             box = boxes[str(column)]
             session.expect(all(abs(a - b) <= 0.25 for a, b in zip(box, rect)),
-                           "#%s's box while hopping is %s, its design rectangle %s"
+                           "#%s's box while hopping is %s, not its rectangle %s"
                            % (element_id, [round(v, 2) for v in box], rect))
         column = session.stop()
         session.pick(column)

@@ -12,9 +12,9 @@ PATCHES = {"Label6": 5, "Label7": 8, "Label8": 15}
 
 
 def check_picture(session, score):
-    design = session.design
-    width = design.point_width() * max(score, 0)
-    rect = design.rect("Image1")
+    fixture = session.fixture
+    width = fixture.point_width() * max(score, 0)
+    rect = fixture.rect("Image1")
     box = session.box("Image1")
     session.expect(abs(box[2] - width) <= 0.25,
                    "at %d points the picture shows %g px, not %g (17 px a point)"
@@ -30,14 +30,14 @@ def check_picture(session, score):
 
 
 def test(context):
-    design = context.design
+    fixture = context.fixture
     with context.session() as session:
         session.answer_cheat(browser.CHEAT_CODES["position boxes"])
         session.wait("the position boxes to show", lambda: session.shown("Text2"))
 
         score = 0
         right_from_now = False
-        while score < design.max_score:
+        while score < fixture.max_score:
             session.start()
             time.sleep(2 * browser.TICK)
             column = session.stop()

@@ -10,6 +10,8 @@ import urllib.parse
 
 import browser
 
+WHOLE = browser.form1.GAME["picturePixels"][0]  # the whole picture's width
+
 # Reads a cached response's bytes and an icon's natural size, in the page.
 CACHED_FILES = """
 const done = arguments[arguments.length - 1];
@@ -110,7 +112,7 @@ def test(context):
         session.turn(browser.right, 0)
         session.answer_cheat(browser.CHEAT_CODES["whole picture"])
         session.wait("the whole picture to show offline",
-                     lambda: abs(session.box("Image1")[2] - 340) < 0.75)
+                     lambda: abs(session.box("Image1")[2] - WHOLE) < 0.75)
 
 
 if __name__ == "__main__":

@@ -1,13 +1,15 @@
 """A phone's screen: a 360 x 640 CSS px viewport at twice the density, with touch. The whole
 form shows inside the viewport with nothing to scroll, scaled down as a whole (its data-scale),
-every control at its design rectangle at that scale, and a whole turn and a cheat are played
-by taps of a finger."""
+every control at its rectangle in form1.json at that scale, and a whole turn and a cheat are
+played by taps of a finger."""
 
 import browser
 
+WHOLE = browser.form1.GAME["picturePixels"][0]  # the whole picture's width
+
 
 def test(context):
-    design = context.design
+    fixture = context.fixture
     width, height = browser.PHONE
     with context.session(viewport=browser.PHONE, touch=True) as session:
         touch = session.js("return navigator.maxTouchPoints")
@@ -16,7 +18,7 @@ def test(context):
         session.expect(viewport == [width, height], "the viewport is %s, not %s"
                        % (viewport, [width, height]))
         scale = float(session.js("return document.getElementById('Form1').dataset.scale"))
-        fits = min(width / design.form_size[0], height / design.form_size[1])
+        fits = min(width / fixture.form_size[0], height / fixture.form_size[1])
         session.expect(0.9 * fits <= scale <= fits + 1e-6, "the form is scaled by %g; %g fits "
                        "the viewport" % (scale, fits))
         box = session.js("const r = document.getElementById('Form1').getBoundingClientRect();"
@@ -29,7 +31,7 @@ def test(context):
                             " document.documentElement.scrollHeight]")
         session.expect(scroll[0] <= width and scroll[1] <= height,
                        "the page scrolls: it is %s px, the viewport %s" % (scroll, viewport))
-        for control in design.controls:
+        for control in fixture.controls:
             if session.shown(control["id"]) and control["id"] != "Image1":
                 session.check_box(control["id"])
 
@@ -40,7 +42,7 @@ def test(context):
         session.keys(browser.CHEAT_CODES["whole picture"])
         session.tap("inputOk")
         session.wait("the whole picture to show after a tapped cheat",
-                     lambda: abs(session.box("Image1")[2] - 340) < 1)
+                     lambda: abs(session.box("Image1")[2] - WHOLE) < 1)
         session.tap("Command3")
         session.wait("a tap on Konec to end the game", session.ended)
 

@@ -14,7 +14,7 @@ HOPPING = 3.0  # seconds of hops to count
 
 def enabled_set(session):
     return {element_id for element_id in ["Command%d" % n for n in range(1, 7)]
-            + ["Option1_%d" % c for c in range(session.design.columns)]
+            + ["Option1_%d" % c for c in range(session.fixture.columns)]
             if session.enabled(element_id)}
 
 
@@ -56,7 +56,7 @@ CASES = [
 
 
 def test(context):
-    columns = context.design.columns
+    columns = context.fixture.columns
     options = {"Option1_%d" % c for c in range(columns)}
     for name, picks, right in CASES:
         with context.session() as session:
