@@ -1,5 +1,6 @@
 // A turn on the real window: its states and transitions, Start while the ball hops, the
 // scoring and its rewards, two picks in one turn, and the random column.
+#include "form1fixture.h"
 #include "gamewindow.h"
 #include "picture.h"
 #include "qtplatform.h"
@@ -19,15 +20,28 @@
 
 using namespace kuzmerka;
 using namespace kuzmerka::testing;
+namespace fixture = kuzmerka::testing::fixture;
 
 namespace {
 
 constexpr int noColumn = -1;
 constexpr int severalColumns = -2;
-constexpr int highlightedBorderWidth = 3;
-constexpr int plainBorderWidth = 1;
-constexpr int pixelsPerPoint = 17;
-constexpr float twipsPerPoint = 255;
+// A ball's outline in the fixture: "evaluatedBall" or "hoppingBall".
+quint32 outlineColour(const char* ball)
+{
+    return fixture::colourValue(
+        fixture::game().value(QLatin1String(ball)).toObject().value("borderColour").toString());
+}
+
+int outlineWidth(const char* ball)
+{
+    return fixture::game().value(QLatin1String(ball)).toObject().value("borderWidth").toInt();
+}
+
+int lastColumn()
+{
+    return fixture::columns() - 1;
+}
 const float largestBelowOne = std::nextafter(1.0f, 0.0f);
 
 // The only one of the columns for which the widget test holds, noColumn or severalColumns.
@@ -76,7 +90,11 @@ enum class State { Ready, Evaluated, Hopping, Stopped, Picked, PickedAt19, Finis
 
 constexpr int hoppingColumn = 3;
 constexpr int pickedColumn = 5;
-constexpr int finishedColumn = 1; // no tick in the whole game: the ball stays where Load put it
+// No tick in the whole game: the ball stays where Load put it.
+int finishedColumn()
+{
+    return fixture::game().value("firstBallColumn").toInt();
+}
 
 bool reach(GameWindow& game, State state)
 {
@@ -104,14 +122,14 @@ bool reach(GameWindow& game, State state)
         click(w.option(pickedColumn));
         return true;
     case State::PickedAt19:
-        for (int turn = 1; turn < maxScore; ++turn)
+        for (int turn = 1; turn < fixture::maxScore(); ++turn)
             playTurnWithoutTick(game, true);
         click(w.command(1));
         click(w.command(2));
         click(w.option(w.game().module().BallPosition));
         return true;
     case State::Finished:
-        for (int turn = 0; turn < maxScore; ++turn)
+        for (int turn = 0; turn < fixture::maxScore(); ++turn)
             playTurnWithoutTick(game, true);
         return true;
     }
@@ -197,7 +215,7 @@ View observe(const Form1Window& w)
     view.timer = w.timer().isActive();
     view.ball = onlyColumn(balls, [](ShapeWidget* b) { return !b->isHidden(); });
     if (view.ball >= 0)
-        view.highlighted = balls[view.ball]->borderColour() == highlightedBallColour;
+        view.highlighted = balls[view.ball]->borderColour() == outlineColour("evaluatedBall");
     return view;
 }
 
@@ -217,7 +235,10 @@ constexpr View evaluated(int selected, int ball)
 {
     return {.start = true, .selected = selected, .ball = ball, .highlighted = true};
 }
-constexpr View finished{.selected = finishedColumn, .ball = finishedColumn, .highlighted = true};
+View finishedView()
+{
+    return {.selected = finishedColumn(), .ball = finishedColumn(), .highlighted = true};
+}
 
 } // namespace
 
@@ -264,6 +285,7 @@ void TurnTest::transitions_data()
     row("ready: Vyhodnoť is disabled", Ready, clickOn(Evaluate), readyView, true);
     row("ready: options are disabled", Ready, pick(2), readyView, true);
 
+    const View finished = finishedView();
     const View afterTurn = evaluated(hoppingColumn, hoppingColumn);
     row("evaluated: Start hops, unselects and resets the ball", Evaluated, clickOn(Start),
         hopping(hoppingColumn), false);
@@ -275,9 +297,9 @@ void TurnTest::transitions_data()
     row("hopping: a tick may draw the same column", Hopping, tickDrawing(randomFor(hoppingColumn)),
         hopping(hoppingColumn), false);
     row("hopping: the largest number below 1 draws the last column", Hopping,
-        tickDrawing(largestBelowOne), hopping(columnCount - 1), false);
+        tickDrawing(largestBelowOne), hopping(lastColumn()), false);
     row("hopping: a generator returning 1 still draws the last column", Hopping, tickDrawing(1.0f),
-        hopping(columnCount - 1), false);
+        hopping(lastColumn()), false);
     row("hopping: Start again keeps hopping", Hopping, clickOn(Start), hopping(hoppingColumn),
         false);
     row("hopping: Stop hides the ball", Hopping, clickOn(Stop), stoppedView, false);
@@ -325,10 +347,9 @@ void TurnTest::transitions()
     QCOMPARE(seen.ball, expected.ball);
     if (expected.ball != noColumn) {
         const ShapeWidget* ball = game.window.ball(expected.ball);
-        QCOMPARE(
-            ball->borderColour(), expected.highlighted ? highlightedBallColour : windowTextColour);
-        QCOMPARE(
-            ball->borderWidth(), expected.highlighted ? highlightedBorderWidth : plainBorderWidth);
+        const char* outline = expected.highlighted ? "evaluatedBall" : "hoppingBall";
+        QCOMPARE(ball->borderColour(), outlineColour(outline));
+        QCOMPARE(ball->borderWidth(), outlineWidth(outline));
     }
     if (action.control == Control::Timer)
         QCOMPARE(game.window.text(2)->text(), QString::number(expected.ball));
@@ -348,10 +369,12 @@ void TurnTest::startWhileHoppingKeepsTheIntervalAndClearsAgain()
 
     QVERIFY(waitForTick(w));
     // Without the event loop no tick can come; the interval runs on.
-    constexpr int sleepMs = hopIntervalMs * 2 / 3;
+    const int intervalMs = fixture::game().value("hopIntervalMs").toInt();
+    QCOMPARE(w.timer().interval(), intervalMs);
+    const int sleepMs = intervalMs * 2 / 3;
     QTest::qSleep(sleepMs);
     const int remaining = w.timer().remainingTime();
-    QVERIFY(remaining <= hopIntervalMs - sleepMs);
+    QVERIFY(remaining <= intervalMs - sleepMs);
 
     click(w.command(1));
     QVERIFY(w.timer().isActive());
@@ -363,7 +386,7 @@ void TurnTest::startWhileHoppingKeepsTheIntervalAndClearsAgain()
     QVERIFY(!w.label(2)->isVisible());
     QVERIFY(!w.label(3)->isVisible());
     QCOMPARE(observe(w).selected, noColumn);
-    QCOMPARE(w.ball(hoppingColumn)->borderColour(), windowTextColour);
+    QCOMPARE(w.ball(hoppingColumn)->borderColour(), outlineColour("hoppingBall"));
     QVERIFY(waitForTick(w));
 }
 
@@ -376,9 +399,9 @@ void TurnTest::scoring_data()
     QTest::addColumn<int>("points"); // how much of the picture shows
     QTest::addColumn<bool>("right"); // SPRÁVNĚ, else ŠPATNĚ
 
-    const auto row = [](const char* name, const QString& turns, const char* caption,
+    const auto row = [](const char* name, const QString& turns, const QString& caption,
                          Patches patches, int points, bool right) {
-        QTest::newRow(name) << turns << QString::fromUtf8(caption) << patches << points << right;
+        QTest::newRow(name) << turns << caption << patches << points << right;
     };
     const auto rights = [](int count) { return QString(count, QLatin1Char('R')); };
     constexpr std::array none{false, false, false};
@@ -402,8 +425,9 @@ void TurnTest::scoring_data()
     row("15", rights(15), "15", all, 15, true);
     row("16 down to 15 shows a hidden patch again", rights(16) + "HW", "15", {false, false, true},
         15, false);
-    row("19 up to 20", rights(20), "MAX", all, 20, true);
-    row("20 after a fall below 0", "WWW" + rights(23), "MAX", all, 20, true);
+    const QString max = fixture::text("max");
+    row("19 up to 20", rights(20), max, all, 20, true);
+    row("20 after a fall below 0", "WWW" + rights(23), max, all, 20, true);
 }
 
 void TurnTest::scoring()
@@ -433,12 +457,13 @@ void TurnTest::scoring()
     QCOMPARE(w.label(6)->isVisible(), patches[0]);
     QCOMPARE(w.label(7)->isVisible(), patches[1]);
     QCOMPARE(w.label(8)->isVisible(), patches[2]);
-    QCOMPARE(w.picture()->widthTwips(), points * twipsPerPoint);
-    QCOMPARE(w.picture()->width(), points * pixelsPerPoint);
+    const QJsonObject rates = fixture::game();
+    QCOMPARE(w.picture()->widthTwips(), float(points * rates.value("twipsPerPoint").toInt()));
+    QCOMPARE(w.picture()->width(), points * rates.value("pixelsPerPoint").toInt());
     QCOMPARE(w.picture()->isVisible(), points > 0);
     QCOMPARE(w.label(3)->isVisible(), right);
     QCOMPARE(w.label(2)->isVisible(), !right);
-    QCOMPARE(w.command(1)->isEnabled(), caption != QLatin1String("MAX"));
+    QCOMPARE(w.command(1)->isEnabled(), caption != fixture::text("max"));
 }
 
 void TurnTest::secondPickOfATurnCounts_data()
@@ -498,10 +523,10 @@ void TurnTest::columnForAnyNumber_data()
     QTest::newRow("just below a seventh") << std::nextafter(oneSeventh, 0.0f) << 0;
     QTest::newRow("a seventh") << oneSeventh << 1;
     QTest::newRow("0.5") << 0.5f << 3;
-    QTest::newRow("the largest number below 1") << largestBelowOne << columnCount - 1;
-    QTest::newRow("1") << 1.0f << columnCount - 1;
-    QTest::newRow("1000") << 1000.0f << columnCount - 1;
-    QTest::newRow("infinity") << infinity << columnCount - 1;
+    QTest::newRow("the largest number below 1") << largestBelowOne << lastColumn();
+    QTest::newRow("1") << 1.0f << lastColumn();
+    QTest::newRow("1000") << 1000.0f << lastColumn();
+    QTest::newRow("infinity") << infinity << lastColumn();
     QTest::newRow("-0") << -0.0f << 0;
     QTest::newRow("just below 0") << -std::numeric_limits<float>::denorm_min() << 0;
     QTest::newRow("-1") << -1.0f << 0;
