@@ -3,9 +3,9 @@ page of its own and no sw.js. Served from /games/kuzmerka/, the page loads every
 site from there with no failed load and asks nothing of the root; it plays a turn; its
 service worker is registered with the folder as its scope and its script from the folder;
 the manifest's start URL, scope, id and icons resolve inside the folder and are answered
-with 200; the worker keeps every file of the site, under the folder; and once it is
-installed, with the network off and the server stopped, a reload plays a turn from the
-cache."""
+with 200, and Chromium finds the page installable; the worker keeps every file of the site,
+under the folder; and once it is installed, with the network off and the server stopped, a
+reload plays a turn from the cache."""
 
 import functools
 import http.server
@@ -165,6 +165,9 @@ def check_manifest(session, server):
     session.expect(urls["start_url"].startswith(urls["scope"]),
                    "the start URL %s is outside the scope %s" % (urls["start_url"],
                                                                  urls["scope"]))
+    errors = session.cdp("Page.getInstallabilityErrors").get("installabilityErrors")
+    session.expect(errors == [], "Chromium finds the page in the folder not installable: %s"
+                   % errors)
 
 
 def check_loads(session, server, site):
@@ -211,13 +214,20 @@ def test(context):
                     downloadThroughput=-1, uploadThroughput=-1)
         server.stop()
         answered = len(server.requests)
-        session.reload()
+        try:
+            session.reload()
+        except browser.Failure as failure:
+            raise browser.Failure("offline, the reload of %s played nothing from the worker's "
+                                  "cache: %s" % (server.url, failure))
         session.expect(session.js("return location.href") == server.url,
                        "offline, the reload shows %s" % session.js("return location.href"))
         session.expect(len(server.requests) == answered,
                        "the server answered requests while offline")
         session.expect(session.js("return navigator.onLine") is False,
                        "the page believes it is online: the network emulation did not take")
+        unloaded = session.js("return [...document.images].filter(i => !i.complete"
+                              " || !i.naturalWidth).map(i => i.currentSrc || i.src)")
+        session.expect(unloaded == [], "offline, the pictures %s did not load" % unloaded)
         session.turn(browser.right, 0)
 
 
