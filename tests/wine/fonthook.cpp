@@ -1,4 +1,5 @@
-// Reads the fonts of the game's child controls from inside the game's own process. Another
+// Reads the fonts of the game's child controls, and the system cursors as the game has them,
+// from inside the game's own process. Another
 // process cannot ask a control for its font under Wine (WM_GETFONT does not cross processes:
 // a font is a handle of the process that made it), so the probe hooks the game's message
 // queue with this library, which Windows and Wine load into the game; when the probe's
@@ -48,15 +49,31 @@ std::string fontsOf(HWND window)
     return out + "]";
 }
 
+// The shared system cursors as the game's process has them. Windows gives every process the
+// same handle for one; Wine gives each process handles of its own, so the probe cannot load
+// them itself to hold the shown pointer against.
+std::string cursors()
+{
+    const auto handle = [](HCURSOR cursor) {
+        return static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(cursor));
+    };
+    char out[96];
+    std::snprintf(out, sizeof out, R"({"no": %llu, "arrow": %llu})",
+        handle(LoadCursorW(nullptr, IDC_NO)), handle(LoadCursorW(nullptr, IDC_ARROW)));
+    return out;
+}
+
 } // namespace
 
-// A WH_GETMESSAGE hook: answers the probe's request, once it is taken off the queue.
+// A WH_GETMESSAGE hook: answers the probe's requests, once each is taken off the queue.
 extern "C" __declspec(dllexport) LRESULT CALLBACK fontHook(int code, WPARAM wParam, LPARAM lParam)
 {
-    static const UINT request = RegisterWindowMessageW(kuzmerka::probe::fontsRequest);
+    static const UINT fonts = RegisterWindowMessageW(kuzmerka::probe::fontsRequest);
+    static const UINT cursorsWanted = RegisterWindowMessageW(kuzmerka::probe::cursorsRequest);
     const auto* message = reinterpret_cast<const MSG*>(lParam);
-    if (code == HC_ACTION && wParam == PM_REMOVE && message->message == request) {
-        const std::string answer = fontsOf(message->hwnd);
+    if (code == HC_ACTION && wParam == PM_REMOVE
+        && (message->message == fonts || message->message == cursorsWanted)) {
+        const std::string answer = message->message == fonts ? fontsOf(message->hwnd) : cursors();
         const HWND probe
             = FindWindowExW(HWND_MESSAGE, nullptr, kuzmerka::probe::fontsAnswerClass, nullptr);
         COPYDATASTRUCT data{0, static_cast<DWORD>(answer.size()), const_cast<char*>(answer.data())};

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -270,8 +271,8 @@ int describe(HWND window)
     return 0;
 }
 
-// Answers the open box: types the text into its field and presses OK, or presses the button
-// with the given caption.
+// Answers the open box: types the text into its field and presses OK, types characters into
+// the field, or presses the button with the given caption.
 int answer(HWND window, const std::wstring& how, const std::wstring& text)
 {
     const HWND box = openBox(window);
@@ -282,6 +283,29 @@ int answer(HWND window, const std::wstring& how, const std::wstring& text)
     for (HWND child : childWindows(box)) {
         if (how == L"type" && _wcsicmp(className(child).c_str(), L"Edit") == 0)
             SendMessageW(child, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    }
+    if (how == L"chars") {
+        // Typed character by character into the field, as the keyboard's WM_CHARs come, given
+        // as hexadecimal UTF-16 units ("ff15.ff10"), which no command line's code page mangles;
+        // the box stays open.
+        for (HWND child : childWindows(box)) {
+            if (_wcsicmp(className(child).c_str(), L"Edit") != 0)
+                continue;
+            int typed = 0;
+            for (const wchar_t* at = text.c_str(); *at != L'\0';) {
+                wchar_t* next = nullptr;
+                const auto unit = static_cast<WPARAM>(std::wcstoul(at, &next, 16));
+                if (next == at)
+                    break;
+                SendMessageW(child, WM_CHAR, unit, 1);
+                ++typed;
+                at = *next == L'.' ? next + 1 : next;
+            }
+            std::printf("{\"typed\": %d}\n", typed);
+            return 0;
+        }
+        std::printf("{\"error\": \"no field in the box\"}\n");
+        return 3;
     }
     const std::wstring button = how == L"type" ? L"OK" : text;
     for (HWND child : childWindows(box)) {
@@ -463,7 +487,9 @@ LRESULT CALLBACK onFontsAnswer(HWND window, UINT message, WPARAM wParam, LPARAM 
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-int controlFonts(HWND window)
+// Asks the hook library inside the game's process (fonthook.cpp) with one of its requests, and
+// returns its answer, or an empty one where there is none.
+std::string askInside(HWND window, const wchar_t* request)
 {
     using namespace kuzmerka::probe;
     wchar_t self[MAX_PATH] = {};
@@ -475,8 +501,8 @@ int controlFonts(HWND window)
         ? std::bit_cast<HOOKPROC>(GetProcAddress(module, fontHookProcedure))
         : nullptr;
     if (hook == nullptr) {
-        std::printf("{\"error\": \"no hook in %s\"}\n", utf8(library).c_str());
-        return 3;
+        std::fprintf(stderr, "no hook in %s\n", utf8(library).c_str());
+        return {};
     }
     WNDCLASSW answerClass{};
     answerClass.lpfnWndProc = onFontsAnswer;
@@ -488,10 +514,11 @@ int controlFonts(HWND window)
     HHOOK installed
         = SetWindowsHookExW(WH_GETMESSAGE, hook, module, GetWindowThreadProcessId(window, nullptr));
     if (answer == nullptr || installed == nullptr) {
-        std::printf("{\"error\": \"the hook could not be set: error %lu\"}\n", GetLastError());
-        return 3;
+        std::fprintf(stderr, "the hook could not be set: error %lu\n", GetLastError());
+        return {};
     }
-    PostMessageW(window, RegisterWindowMessageW(fontsRequest), 0, 0);
+    fontsAnswer.clear();
+    PostMessageW(window, RegisterWindowMessageW(request), 0, 0);
     constexpr DWORD waitMs = 10000;
     const DWORD start = GetTickCount();
     MSG message;
@@ -502,11 +529,18 @@ int controlFonts(HWND window)
     }
     UnhookWindowsHookEx(installed);
     DestroyWindow(answer);
-    if (fontsAnswer.empty()) {
+    UnregisterClassW(fontsAnswerClass, answerClass.hInstance);
+    return fontsAnswer;
+}
+
+int controlFonts(HWND window)
+{
+    const std::string fonts = askInside(window, kuzmerka::probe::fontsRequest);
+    if (fonts.empty()) {
         std::printf("{\"error\": \"the game's process gave no fonts within 10 s\"}\n");
         return 3;
     }
-    std::printf("{\"fonts\": %s}\n", fontsAnswer.c_str());
+    std::printf("{\"fonts\": %s}\n", fonts.c_str());
     return 0;
 }
 
@@ -746,19 +780,31 @@ void CALLBACK onEvent(HWINEVENTHOOK /*hook*/, DWORD event, HWND window, LONG obj
     VARIANT id;
     VariantInit(&id);
     std::wstring name;
+    std::wstring description;
     if (SUCCEEDED(AccessibleObjectFromEvent(window, object, child, &accessible, &id))
         && accessible != nullptr) {
         BSTR text = nullptr;
         if (accessible->get_accName(id, &text) == S_OK && text != nullptr)
             name.assign(text, SysStringLen(text));
         SysFreeString(text);
+        text = nullptr;
+        if (accessible->get_accDescription(id, &text) == S_OK && text != nullptr)
+            description.assign(text, SysStringLen(text));
+        SysFreeString(text);
         accessible->Release();
     }
     const char* kind = event == EVENT_OBJECT_LIVEREGIONCHANGED ? "live" : "name";
-    heard += std::string(heard.empty() ? "" : ", ") + "[\"" + kind + "\", " + quoted(name) + "]";
+    const std::string entry
+        = std::string("[\"") + kind + "\", " + quoted(name) + ", " + quoted(description) + "]";
+    heard += (heard.empty() ? "" : ", ") + entry;
+    // Each told at once too, so that a test can wait for the one it awaits.
+    std::printf("{\"event\": %s}\n", entry.c_str());
+    std::fflush(stdout);
 }
 
-int listen(HWND window, int milliseconds)
+// Listens for that long, or, given a file, until the file exists: a test that plays a whole
+// session cannot know beforehand how long it takes.
+int listen(HWND window, int milliseconds, const std::wstring& until)
 {
     DWORD process = 0;
     GetWindowThreadProcessId(window, &process);
@@ -772,13 +818,40 @@ int listen(HWND window, int milliseconds)
     std::fflush(stdout);
     const DWORD end = GetTickCount() + static_cast<DWORD>(milliseconds);
     MSG message;
-    while (static_cast<LONG>(end - GetTickCount()) > 0) {
+    while (until.empty() ? static_cast<LONG>(end - GetTickCount()) > 0
+                         : GetFileAttributesW(until.c_str()) == INVALID_FILE_ATTRIBUTES) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
             DispatchMessageW(&message);
     }
     UnhookWinEvent(hook);
     std::printf("{\"heard\": [%s]}\n", heard.c_str());
+    return 0;
+}
+
+// The pointer as the system shows it, beside the shared system cursors it may be: moved first
+// to a point of the screen where one is given, as a player's mouse would move it.
+int cursor(HWND window, int argc, wchar_t** argv)
+{
+    if (argc > 3 && SetCursorPos(_wtoi(argv[2]), _wtoi(argv[3])) == FALSE) {
+        std::printf("{\"error\": \"SetCursorPos failed: error %lu\"}\n", GetLastError());
+        return 3;
+    }
+    CURSORINFO info{};
+    info.cbSize = sizeof info;
+    if (GetCursorInfo(&info) == FALSE) {
+        std::printf("{\"error\": \"GetCursorInfo failed: error %lu\"}\n", GetLastError());
+        return 3;
+    }
+    const std::string system = askInside(window, kuzmerka::probe::cursorsRequest);
+    if (system.empty()) {
+        std::printf("{\"error\": \"the game's process gave no cursors within 10 s\"}\n");
+        return 3;
+    }
+    std::printf("{\"cursor\": %llu, \"shown\": %s, \"at\": [%ld, %ld], \"system\": %s}\n",
+        static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(info.hCursor)),
+        (info.flags & CURSOR_SHOWING) != 0 ? "true" : "false", info.ptScreenPos.x,
+        info.ptScreenPos.y, system.c_str());
     return 0;
 }
 
@@ -805,10 +878,12 @@ int wmain(int argc, wchar_t** argv)
         return describe(window);
     if (command == L"listen" && argc > 2) {
         CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        const int status = listen(window, _wtoi(argv[2]));
+        const int status = listen(window, _wtoi(argv[2]), argc > 3 ? argv[3] : L"");
         CoUninitialize();
         return status;
     }
+    if (command == L"cursor")
+        return cursor(window, argc, argv);
     if (command == L"fits")
         return fits(window);
     if (command == L"inks" && argc > 2)

@@ -1,19 +1,37 @@
 """The cheat under Wine: the input box (its title, prompt with the contact address, field, "OK"
 and "Zrušit"), modal to the window, with the ball hopping on behind it and a click sent by code
-refused; the three codes with their effects and what a screen reader is told; then a wrong code,
-an empty one, one with a leading space, Cancel, Esc and 2,000 characters, each bringing the error
-box "Cheat!" and changing nothing; and a turn played to its end afterwards."""
+refused; the three codes with their effects and what a screen reader is told, all as form1.json
+has them; and, while the patches show (so that a "509" taken would hide them), every answer that
+is no code to the letter: the codes with a space before or after them and in full-width digits,
+typed into the field, a wrong code, an empty one, Cancel, Esc and 2,000 characters, each
+bringing the error box "Cheat!" and changing nothing; and a turn played to its end
+afterwards."""
 
 import re
 
 import winedriver
-from winedriver import (COMMANDS, HELP, PATCHES, PICTURE, check, rect, region)
+from winedriver import form1
+from winedriver import (CHEAT_TITLE, COMMANDS, ERROR_TITLE, HELP, PATCHES, PICTURE, check, rect,
+                        region)
 
-ERROR_TEXT = "Špatně zadaný cheat !!!"
-PROMPT = re.compile(r"^Zadejte cheat \(k dostání na e-mailu [^ ()]+@[^ ()]+\)$")
+ERROR_TEXT = form1.TEXTS["errorText"]
+CODES = form1.TEXTS["codes"]
+PROMPT = re.compile("^%s[^ ()]+@[^ ()]+%s$" % (re.escape(form1.TEXTS["cheatPromptBefore"]),
+                                               re.escape(form1.TEXTS["cheatPromptAfter"])))
 ANNOUNCER_ROLE = 8  # ROLE_SYSTEM_ALERT
+# Answers that are no code, typed into the field key by key as a player would: by the X
+# keyboard (xdotool), or as WM_CHARs from the probe where xdotool cannot type them under Wine
+# (it loses the first of the characters it has to map to a spare key, as full-width digits).
+TYPED = [(text, "chars" if any(ord(c) > 0x7e for c in text) else "keys")
+         for text in form1.TEXTS["notCodes"] if text]
 
 
+def said_after(codes):
+    """What a screen reader is told after these codes, in order, from a fresh start."""
+    for sequence in form1.SPOKEN["cheatSequences"]:
+        if sequence["codes"] == codes:
+            return sequence["said"]
+    raise KeyError(codes)
 def texts(box):
     return {(child["class"].lower(), child["text"]) for child in box["children"]}
 
@@ -35,13 +53,35 @@ def controls(session, state):
     return [dict(c, text=None) if c["id"] == text2 else c for c in state["children"]]
 
 
+def focus_box(session):
+    found = session.xdotool("search", "--onlyvisible", "--name", "^%s$" % CHEAT_TITLE).split()
+    check(found, "the input box has no X window")
+    session.xdotool("windowfocus", "--sync", found[0])
+
+
+def type_and_enter(session, text, how):
+    """Types text into the input box's field, checks that the field holds it to the letter,
+    and presses Enter."""
+    if how == "keys":
+        focus_box(session)
+        session.xdotool("type", "--delay", "50", text)
+    else:
+        session.probe("answer", "chars", ".".join("%x" % ord(c) for c in text))
+    fields = [c["text"] for c in session.probe()["box"]["children"]
+              if c["class"].lower() == "edit"]
+    check(fields == [text], "typing %r left the field holding %s" % (text, fields))
+    focus_box(session)
+    session.key("Return")
+
+
 def answer_and_expect_error(session, how, what):
     before = (drawn(session, PICTURE), controls(session, session.probe()))
     session.press(COMMANDS[5])
-    session.open_box("Cheat", "the input box for %s" % what)
+    session.open_box(CHEAT_TITLE, "the input box for %s" % what)
     how()
-    state = session.open_box("Cheat!", "the error box after %s" % what)
-    check(("static", ERROR_TEXT) in texts(state["box"]), "error box: %s" % state["box"])
+    state = session.open_box(ERROR_TITLE, "the error box after %s" % what)
+    check(("static", ERROR_TEXT) in texts(state["box"]), "error box after %s: %s"
+          % (what, state["box"]))
     session.probe("answer", "button", "OK")
     state = session.wait_for(
         lambda s: not s.get("box") and session.command(s, 5)["focused"],
@@ -57,7 +97,7 @@ def test(exe, probe, template):
         session.start()
         session.press(COMMANDS[1])  # the ball hops behind the boxes
         session.press(COMMANDS[5])
-        state = session.open_box("Cheat", "the input box")
+        state = session.open_box(CHEAT_TITLE, "the input box")
         box = texts(state["box"])
         prompts = [text for kind, text in box if kind == "static" and PROMPT.match(text)]
         check(prompts, "no prompt with the contact address: %s" % box)
@@ -74,47 +114,33 @@ def test(exe, probe, template):
               "a click sent while the box was open reached the game")
 
         # A real keyboard types the first code.
-        found = session.xdotool("search", "--onlyvisible", "--name", "^Cheat$").split()
-        check(found, "the input box has no X window")
-        session.xdotool("windowfocus", "--sync", found[0])
-        session.xdotool("type", "--delay", "50", "40404")
+        focus_box(session)
+        session.xdotool("type", "--delay", "50", CODES["showAll"])
         typed = session.probe()["box"]["children"]
-        check([c["text"] for c in typed if c["class"].lower() == "edit"] == ["40404"],
+        check([c["text"] for c in typed if c["class"].lower() == "edit"] == [CODES["showAll"]],
               "the typed code did not reach the field: %s" % typed)
         session.key("Return")
-        state = session.no_box_follows("40404")
+        state = session.no_box_follows(CODES["showAll"])
         image = session.grab()
         face = image.getpixel((5, 300))
         for number, patch in PATCHES.items():
             check(all(p == face for p in region(image, rect(patch)).getdata()),
-                  "40404: Label%d does not show" % number)
+                  "%s: Label%d does not show" % (CODES["showAll"], number))
         x, y, width, height = rect(PICTURE)
-        check(image.getpixel((x + width - 1, y + 5)) != face, "40404: not the whole picture")
-        check(announcement(session) == "Záplaty na obrázku ukázány. Obrázek odměny odkryt celý",
-              "40404 announced as %r" % announcement(session))
+        check(image.getpixel((x + width - 1, y + 5)) != face,
+              "%s: not the whole picture" % CODES["showAll"])
+        said = said_after([CODES["showAll"]])
+        check(announcement(session) == said[-1],
+              "%s announced as %r, not %r" % (CODES["showAll"], announcement(session), said[-1]))
 
-        heard = session.listen(5000)
-        session.cheat("509")
-        heard = heard()
-        check(("live", "Záplaty na obrázku skryty") in heard,
-              "509 was not announced as a live region: %s" % heard)
-        image = session.grab()
-        for number, patch in PATCHES.items():
-            check(not all(p == face for p in region(image, rect(patch)).getdata()),
-                  "509: Label%d still shows" % number)
-        check(announcement(session) == "Záplaty na obrázku skryty",
-              "509 announced as %r" % announcement(session))
-
-        state = session.cheat("381")
-        check(session.text_box(state, 1)["visible"] and session.text_box(state, 2)["visible"],
-              "381 did not show Text1 and Text2")
-        check(announcement(session) == "Ukázána pozice kuličky a zvolená pozice",
-              "381 announced as %r" % announcement(session))
-
-        bad = [
+        # With the patches shown, a "509" taken would hide them, and change the picture.
+        bad = [("%r typed" % text, lambda text=text, how=how: type_and_enter(session, text, how))
+               for text, how in TYPED]
+        bad += [
             ("a wrong code", lambda: session.probe("answer", "type", "123")),
             ("an empty code", lambda: session.probe("answer", "type", "")),
-            ("a code with a leading space", lambda: session.probe("answer", "type", " 509")),
+            ("a code with a leading space", lambda: session.probe(
+                "answer", "type", " " + CODES["hidePatches"])),
             ("Zrušit", lambda: session.probe("answer", "button", "Zrušit")),
             ("2,000 characters", lambda: session.probe("answer", "type", "2000", "repeat")),
         ]
@@ -122,11 +148,29 @@ def test(exe, probe, template):
             answer_and_expect_error(session, how, what)
 
         def escape():
-            found = session.xdotool("search", "--onlyvisible", "--name", "^Cheat$").split()
-            check(found, "the input box has no X window")
-            session.xdotool("windowfocus", "--sync", found[0])
+            focus_box(session)
             session.key("Escape")
         answer_and_expect_error(session, escape, "Esc")
+
+        heard = session.listen(5000)
+        session.cheat(CODES["hidePatches"])
+        heard = [(kind, name) for kind, name, _ in heard()]
+        said = said_after([CODES["showAll"], CODES["hidePatches"]])
+        check(("live", said[-1]) in heard,
+              "%s was not announced as a live region: %s" % (CODES["hidePatches"], heard))
+        image = session.grab()
+        for number, patch in PATCHES.items():
+            check(not all(p == face for p in region(image, rect(patch)).getdata()),
+                  "%s: Label%d still shows" % (CODES["hidePatches"], number))
+        check(announcement(session) == said[-1],
+              "%s announced as %r" % (CODES["hidePatches"], announcement(session)))
+
+        state = session.cheat(CODES["showBoxes"])
+        check(session.text_box(state, 1)["visible"] and session.text_box(state, 2)["visible"],
+              "%s did not show Text1 and Text2" % CODES["showBoxes"])
+        said = said_after([CODES["showBoxes"]])
+        check(announcement(session) == said[-1],
+              "%s announced as %r" % (CODES["showBoxes"], announcement(session)))
 
         # Still playable: the turn that was hopping all along ends as any other.
         session.press(COMMANDS[2])

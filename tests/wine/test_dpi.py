@@ -22,8 +22,8 @@ BUTTON_FRAME = 4
 # The captions shown after Load: the design's name, its rectangle, and how far in from the
 # rectangle's edges the caption lies.
 SHOWN_CAPTIONS = [("Command%d" % number, COMMANDS[number], BUTTON_FRAME) for number in COMMANDS]
-SHOWN_CAPTIONS += [("Label9", HELP, 0), ("Label5", (2520, 720, 855, 495), 0),
-                   ("Label1", SCORE, 0), ("Label4", (120, 6120, 855, 255), 0)]
+SHOWN_CAPTIONS += [("Label9", HELP, 0), ("Label5", winedriver.form1.twips("Label5"), 0),
+                   ("Label1", SCORE, 0), ("Label4", winedriver.form1.twips("Label4"), 0)]
 # The screen and the probe's drawing may place a glyph's edge a pixel apart.
 INK_TOLERANCE = 1
 

@@ -17,7 +17,7 @@ from winedriver import CAPTIONS as COMMAND_CAPTIONS
 from winedriver import COLUMNS, COMMANDS, HELP, SCORE, Failure, check
 
 HOP_TIMER = 1  # the window's timer id for Timer1
-MAX_SCORE = 20
+MAX_SCORE = winedriver.form1.MAX_SCORE
 STATES = ["ready", "stopped", "picked", "max"]
 
 # state, how, message, control ("command", n) / ("option", column) / ("design", name) / None,

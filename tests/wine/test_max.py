@@ -5,10 +5,14 @@ into the third patch's place); at 20 the score reads "MAX", Start stays disabled
 picture shows."""
 
 import winedriver
+from winedriver import form1
 from winedriver import PATCHES, PICTURE, SCORE, check, rect, region
 
-PIXELS_PER_POINT = 17
-MILESTONES = {6: 5, 7: 8, 8: 15}
+PIXELS_PER_POINT = form1.GAME["pixelsPerPoint"]
+MAX_SCORE = form1.MAX_SCORE
+# The patch (by its label's number) that each score milestone shows.
+MILESTONES = {int(name[len("Label"):]): int(score)
+              for score, name in form1.GAME["patchAt"].items()}
 
 
 def shown_part(box, score):
@@ -31,7 +35,7 @@ def check_picture(image, score, face):
         drawn = sum(1 for pixel in column(edge - 1) if pixel != face)
         check(drawn > height // 2, "score %d: the picture's last column (x %d) is not drawn"
               % (score, edge - 1))
-    if score < 20:
+    if score < MAX_SCORE:
         stray = sum(1 for pixel in column(edge) if pixel != face)
         check(stray == 0, "score %d: the picture shows beyond x %d" % (score, edge))
 
@@ -43,10 +47,11 @@ def test(exe, probe, template):
         check(session.text_box(state, 1)["visible"] and session.text_box(state, 2)["visible"],
               "cheat 381 did not show Text1 and Text2")
         face = None
-        for score in range(1, 21):
+        for score in range(1, MAX_SCORE + 1):
             state = session.play_right_turn()
             image = session.grab()
-            face = face or image.getpixel((rect(PICTURE)[0] + 340 + 5, rect(PICTURE)[1] + 5))
+            face = face or image.getpixel((rect(PICTURE)[0] + form1.GAME["picturePixels"][0] + 5,
+                                           rect(PICTURE)[1] + 5))
             check_picture(image, score, face)
             for patch, milestone in MILESTONES.items():
                 part = shown_part(rect(PATCHES[patch]), score)
@@ -57,10 +62,12 @@ def test(exe, probe, template):
                       "score %d: Label%d %s" % (score, patch,
                                                  "covers the picture" if covered else
                                                  "does not cover the picture"))
-            check(session.command(state, 1)["enabled"] == (score < 20),
+            check(session.command(state, 1)["enabled"] == (score < MAX_SCORE),
                   "score %d: Start enabled is %s" % (score, session.command(state, 1)["enabled"]))
         tree = session.accessible()
-        check(winedriver.item_at(tree, state, SCORE)["name"] == "MAX", "the score is not MAX")
+        check(winedriver.item_at(tree, state, SCORE)["name"] == form1.TEXTS["max"],
+              "the score reads %r, not %r" % (winedriver.item_at(tree, state, SCORE)["name"],
+                                              form1.TEXTS["max"]))
         session.probe("close")
         check(session.wait_exit() == 0, "the game did not end with status 0")
 

@@ -8,10 +8,11 @@ The first pick is the ball's column, the second is not."""
 import statistics
 
 import winedriver
+from winedriver import form1
 from winedriver import (COLUMNS, RIGHT, SCORE, WRONG, ball, check, count, dark, dark_red,
                         green, light_red, rect)
 
-TICK_MS = 150
+TICK_MS = form1.GAME["hopIntervalMs"]
 WATCH_MS = 2400
 
 
@@ -84,8 +85,9 @@ def test(exe, probe, template):
         for right in (True, False):
             column, state, heard = play_turn(session, right)
             score += 1 if right else -1
-            result = "SPRÁVNĚ" if right else "ŠPATNĚ"
-            check(("live", result) in heard and ("name", str(score)) in heard,
+            result = form1.result_text(right)
+            heard = [(kind, name) for kind, name, _ in heard]
+            check(("live", result) in heard and ("name", form1.shown_score(score)) in heard,
                   "a screen reader was not told the result %s and the score %d: %s"
                   % (result, score, heard))
             image = session.grab()
@@ -102,16 +104,17 @@ def test(exe, probe, template):
             shown_right = winedriver.shown(winedriver.item_at(tree, state, RIGHT))
             shown_wrong = winedriver.shown(winedriver.item_at(tree, state, WRONG))
             check(shown_right == right and shown_wrong == (not right),
-                  "accessible results: SPRÁVNĚ %s, ŠPATNĚ %s" % (shown_right, shown_wrong))
+                  "accessible results: %s %s, %s %s" % (form1.result_text(True), shown_right,
+                                                        form1.result_text(False), shown_wrong))
             score_item = winedriver.item_at(tree, state, SCORE)
-            check(score_item["name"] == str(score), "score %r, expected %d" % (
+            check(score_item["name"] == form1.shown_score(score), "score %r, expected %d" % (
                 score_item["name"], score))
             result = winedriver.item_at(tree, state, RIGHT if right else WRONG)
-            check(result["description"] == "Body: %d" % score,
+            check(result["description"] == form1.result_description(score),
                   "the result's description: %r" % result["description"])
             alerts = [c for c in tree["children"] if c["role"] == 8]  # ROLE_SYSTEM_ALERT
             check([(a["name"], a["description"]) for a in alerts]
-                  == [("SPRÁVNĚ" if right else "ŠPATNĚ", "Body: %d" % score)],
+                  == [(form1.result_text(right), form1.result_description(score))],
                   "the announcement: %s" % alerts)
         session.probe("close")
         check(session.wait_exit() == 0, "the game did not end with status 0")

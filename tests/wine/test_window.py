@@ -8,15 +8,21 @@ import os
 import time
 
 import winedriver
-from winedriver import (CAPTIONS, COLUMNS, HELP, SCORE, ball, check, count, cup, dark, rect,
-                        red, region)
+from winedriver import (CAPTIONS, COLUMNS, HELP, SCORE, ball, check, count, cup, dark, form1,
+                        rect, red, region)
+
+# The captioned labels a screen reader reads, each at its place with its caption; the results
+# are hidden after Load, the others shown.
+LABELS = [("Label9", True), ("Label5", True), ("Label1", True), ("Label3", False),
+          ("Label2", False)]
 
 
 def test(exe, probe, template):
     with winedriver.Session(exe, probe, template) as session:
         session.start()
         state = session.probe()
-        check(state["client"] == [0, 0, 535, 431], "client area %s" % state["client"])
+        check(state["client"] == [0, 0, *form1.FORM["clientPixels"]],
+              "client area %s" % state["client"])
         check(not state["sizable"] and not state["maximizable"],
               "the window can be resized or maximised: %s" % state)
 
@@ -25,7 +31,7 @@ def test(exe, probe, template):
             check(button["class"].lower() == "button" and button["text"] == caption,
                   "Command%d: %s" % (number, button))
             check(button["visible"], "Command%d hidden" % number)
-            check(button["enabled"] == (number not in (2, 4)),
+            check(button["enabled"] == ("Command%d" % number in form1.READY["enabled"]),
                   "Command%d enabled=%s after Load" % (number, button["enabled"]))
         check(session.command(state, 1)["focused"], "Start does not have the focus")
         for column in range(COLUMNS):
@@ -55,16 +61,15 @@ def test(exe, probe, template):
         check(count(image, rect(HELP), dark) > 200, "no help text drawn")
 
         tree = session.accessible()
-        check(tree["self"]["name"] == "Kuzmerka", "the form's name: %s" % tree["self"])
-        score_item = winedriver.item_at(tree, state, SCORE)
-        check(score_item["name"] == "0" and winedriver.shown(score_item),
-              "the score's accessible object: %s" % score_item)
-        help_item = winedriver.item_at(tree, state, HELP)
-        check(help_item["name"].startswith("Cílem hry") and winedriver.shown(help_item),
-              "the help text's accessible object: %s" % help_item)
-        for result in (winedriver.RIGHT, winedriver.WRONG):
-            item = winedriver.item_at(tree, state, result)
-            check(not winedriver.shown(item), "a result shows after Load: %s" % item)
+        check(tree["self"]["name"] == form1.FORM["caption"], "the form's name: %s" % tree["self"])
+        for name, shown in LABELS:
+            item = winedriver.item_at(tree, state, form1.twips(name))
+            check(item["name"] == form1.caption(name) and winedriver.shown(item) == shown,
+                  "%s's accessible object: %s; expected %r, %s" % (
+                      name, item, form1.caption(name), "shown" if shown else "hidden"))
+        picture = winedriver.item_at(tree, state, form1.twips("Image1")[:2] + (0,)
+                                     + form1.twips("Image1")[3:])
+        check(not winedriver.shown(picture), "the picture shows after Load: %s" % picture)
 
         resources = session.probe("resources", session.windows_path(exe))
         check(resources.get("ProductName") == "Kuzmerka"

@@ -5,6 +5,7 @@ screen, and ends the prefix's wineserver whatever happens."""
 
 import json
 import os
+import select
 import shutil
 import subprocess
 import sys
@@ -13,12 +14,16 @@ import time
 
 from PIL import ImageGrab
 
-# The end-to-end drivers' Xvfb, failures and CTest entry point serve the Wine tests too.
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+# The end-to-end drivers' Xvfb, failures and CTest entry point serve the Wine tests too; the
+# window as a player must meet it comes from the fixture, form1.json.
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+sys.path.insert(0, os.path.join(HERE, "..", "fixture"))
 import driver  # noqa: E402
+import form1  # noqa: E402
 from driver import Failure, check, main, start_xvfb  # noqa: E402,F401
 
-TITLE = "Kuzmerka"
+TITLE = form1.FORM["caption"]
 TWIPS_PER_INCH = 1440
 WINE_ENV = {"WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml="}
 # Now and then Wine cannot start a process: it finds the address where every process maps the
@@ -43,32 +48,32 @@ SERVER_LINGER = 30
 
 
 # The controls that are child windows, by their design rectangles in twips.
-COMMANDS = {1: (2280, 240, 855, 375), 2: (3240, 240, 855, 375), 3: (6720, 5760, 1095, 495),
-            4: (4440, 240, 1095, 615), 5: (1080, 6120, 615, 255), 6: (6360, 5880, 255, 255)}
-CAPTIONS = {1: "Start", 2: "Stop", 3: "Konec", 4: "Vyhodnoť", 5: "Cheat", 6: "?"}
-TEXTS = {1: (7200, 1920, 375, 375), 2: (7200, 1440, 375, 375)}
-COLUMNS = 7
+COMMANDS = {number: form1.twips("Command%d" % number) for number in form1.CAPTIONS}
+CAPTIONS = form1.CAPTIONS
+TEXTS = {number: form1.twips("Text%d" % number) for number in (1, 2)}
+COLUMNS = form1.COLUMNS
 # Windowless items the form draws.
-SCORE = (3360, 720, 855, 495)
-HELP = (120, 240, 1815, 735)
-RIGHT = (5760, 360, 1935, 615)
-WRONG = (5880, 360, 1695, 495)
-PICTURE = (720, 2640, 5100, 3375)
-PATCHES = {6: (1920, 4800, 255, 255), 7: (2640, 3960, 255, 255), 8: (4200, 4680, 975, 855)}
-CLIENT = (8025, 6465)
+SCORE = form1.twips("Label1")
+HELP = form1.twips("Label9")
+RIGHT = form1.twips("Label3")
+WRONG = form1.twips("Label2")
+PICTURE = form1.twips("Image1")
+PATCHES = {number: form1.twips("Label%d" % number) for number in (6, 7, 8)}
+CLIENT = (form1.FORM["clientWidth"], form1.FORM["clientHeight"])
+CHEAT_TITLE = form1.TEXTS["cheatTitle"]
+ERROR_TITLE = form1.TEXTS["errorTitle"]
 
 
 def option(column):
-    # The last option button stands a little left of its column.
-    return (6600 if column == COLUMNS - 1 else 960 + 960 * column, 2040, 255, 255)
+    return form1.twips("Option1", column)
 
 
 def cup(column):
-    return (720 + 960 * column, 1320, 615, 495)
+    return form1.twips("Shape1", column)
 
 
 def ball(column):
-    return (960 + 960 * column, 1440, 255, 255)
+    return form1.twips("Shape2", column)
 
 
 def pixels(twips, dpi=96):
@@ -322,20 +327,56 @@ class Session:
               % (args, result.returncode, answer or text[-300:], said[-600:]))
         return answer
 
-    def listen(self, milliseconds):
-        """Starts a probe that hears the game's accessibility events, as a screen reader
-        does; heard() gives what it heard once the time is up."""
-        listener = subprocess.Popen(["wine", self.probe_exe, "listen", str(milliseconds)],
-                                    env=self.env, stdout=subprocess.PIPE)
+    def listen(self, milliseconds=None):
+        """Starts a probe that hears the game's accessibility events, as a screen reader does,
+        for that long, or, with no time given, until heard() is called; heard() gives each
+        event heard, in order, as (kind, name, description)."""
+        stop = os.path.join(self.workdir, "stop-listening-%d" % time.monotonic_ns())
+        args = [str(milliseconds)] if milliseconds else ["0", self.windows_path(stop)]
+        # Unbuffered, so that a line read leaves no other behind, unseen by select.
+        listener = subprocess.Popen(["wine", self.probe_exe, "listen", *args],
+                                    env=self.env, stdout=subprocess.PIPE, bufsize=0)
         ready = listener.stdout.readline().decode()
         check("listening" in ready, "the event listener did not start: %r" % ready)
 
-        def heard():
-            out, _ = listener.communicate(timeout=milliseconds / 1000 + 30)
+        def heard(until=None, what=None, timeout=15):
+            """All that was heard; with no time given, once until(events so far) holds, which
+            fails naming what was awaited if it does not within the timeout."""
+            if not milliseconds:
+                events = []
+                deadline = time.monotonic() + timeout
+                while not (until is None or until(events)):
+                    wait = deadline - time.monotonic()
+                    ready = select.select([listener.stdout], [], [], max(wait, 0))[0]
+                    line = listener.stdout.readline() if ready else b""
+                    if not line:
+                        listener.kill()
+                        listener.wait()
+                        raise Failure("%s was not heard within %d s; heard: %s"
+                                      % (what, timeout, events))
+                    answer = json.loads(line.decode("utf-8"))
+                    if "event" in answer:
+                        events.append(tuple(answer["event"]))
+                with open(stop, "w"):
+                    pass
+            try:
+                out, _ = listener.communicate(timeout=(milliseconds or 0) / 1000 + 30)
+            except subprocess.TimeoutExpired:
+                listener.kill()
+                listener.wait()
+                raise Failure("the event listener did not end")
             answer = json.loads(out.decode("utf-8").strip().splitlines()[-1])
             check("heard" in answer, "the listener failed: %s" % answer)
             return [tuple(event) for event in answer["heard"]]
         return heard
+
+    def pointer(self, x, y):
+        """Moves the mouse to a point of the client area, in pixels, and gives the pointer the
+        system then shows: "no-drop", "arrow", or its handle where it is another."""
+        left, top = self.client_origin()
+        answer = self.probe("cursor", str(left + x), str(top + y))
+        names = {answer["system"]["no"]: "no-drop", answer["system"]["arrow"]: "arrow"}
+        return names.get(answer["cursor"], "cursor %d" % answer["cursor"])
 
     def control(self, state, design):
         """The child window standing at a design rectangle, as the probe read it."""
@@ -378,13 +419,13 @@ class Session:
     def cheat(self, code):
         """Presses Cheat and answers the input box with a code."""
         self.press(COMMANDS[5])
-        self.open_box("Cheat", "the cheat's input box")
+        self.open_box(CHEAT_TITLE, "the cheat's input box")
         self.probe("answer", "type", code)
         return self.no_box_follows(code)
 
     def no_box_follows(self, code):
         """After a code was given: the input box closes and no error box follows it."""
-        self.wait_for(lambda s: not s.get("box") or s["box"]["title"] != "Cheat",
+        self.wait_for(lambda s: not s.get("box") or s["box"]["title"] != CHEAT_TITLE,
                       "the input box closing")
         time.sleep(0.3)
         state = self.probe()
