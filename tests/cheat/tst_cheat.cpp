@@ -1,5 +1,6 @@
 // The Cheat button with scripted answers: which inputs are codes, what each code changes on
 // the window, and that no input touches the score, the ball's column or the pick.
+#include "form1fixture.h"
 #include "gamewindow.h"
 #include "picture.h"
 #include "testmain.h"
@@ -14,6 +15,7 @@
 
 using namespace kuzmerka;
 using namespace kuzmerka::testing;
+namespace fixture = kuzmerka::testing::fixture;
 
 namespace {
 
@@ -26,11 +28,22 @@ enum class Setup {
 
 enum class Effect { HidePatches, ShowPositions, ShowWholePicture, ErrorBox };
 
-const std::string expectedPrompt = "Zadejte cheat (k dostání na e-mailu hra@example.org)";
-const std::string errorPrompt = "Špatně zadaný cheat !!!";
-constexpr float wholeWidthTwips = 5100;
-constexpr float twipsPerPoint = 255;
-constexpr int twipsPerPixel = 15;
+// The fixture's texts and numbers, as the game's strings and widths.
+std::string fixtureText(const char* key)
+{
+    return fixture::text(key).toStdString();
+}
+
+std::string fixtureCode(const char* key)
+{
+    return fixture::code(key).toStdString();
+}
+
+const std::string expectedPrompt
+    = fixtureText("cheatPromptBefore") + testContactAddress + fixtureText("cheatPromptAfter");
+const float wholeWidthTwips = float(fixture::game().value("pictureWidth").toInt());
+const float twipsPerPoint = float(fixture::game().value("twipsPerPoint").toInt());
+const int twipsPerPixel = fixture::root().value("twipsPerPixel").toInt();
 
 // What a cheat may change, read from the widgets and from the game's properties.
 struct Shown {
@@ -122,11 +135,11 @@ bool prepare(GameWindow& game, Setup setup)
         ok = winTurns(game, 5);
         break;
     case Setup::Finished:
-        ok = winTurns(game, maxScore);
+        ok = winTurns(game, fixture::maxScore());
         break;
     case Setup::FinishedUncovered:
-        ok = winTurns(game, maxScore);
-        game.platform.answers = {"509"};
+        ok = winTurns(game, fixture::maxScore());
+        game.platform.answers = {fixtureCode("hidePatches")};
         click(game.window.command(5));
         ok = ok && !game.window.label(8)->isVisible();
         break;
@@ -187,6 +200,15 @@ private slots:
         add("fullwidth digits", Setup::FivePoints, "５０９", Effect::ErrorBox);
         add("Arabic-Indic digits", Setup::FivePoints, "٣٨١", Effect::ErrorBox);
         add("Cyrillic", Setup::FivePoints, "чит", Effect::ErrorBox);
+        // And every input the fixture lists as no code, from a fresh game.
+        const QJsonArray notCodes
+            = fixture::root().value("texts").toObject().value("notCodes").toArray();
+        QVERIFY(!notCodes.isEmpty());
+        for (const auto& notACode : notCodes) {
+            const QByteArray typed = notACode.toString().toUtf8();
+            QTest::addRow("not a code: '%s'", typed.constData())
+                << Setup::Fresh << true << typed << Effect::ErrorBox;
+        }
     }
 
     void inputActsOrBringsTheErrorBox()
@@ -207,7 +229,7 @@ private slots:
 
         QCOMPARE(game.platform.prompts.size(), 1u);
         QCOMPARE(game.platform.prompts[0].first, expectedPrompt);
-        QCOMPARE(game.platform.prompts[0].second, std::string("Cheat"));
+        QCOMPARE(game.platform.prompts[0].second, fixtureText("cheatTitle"));
 
         Shown expected = before;
         switch (effect) {
@@ -228,8 +250,8 @@ private slots:
 
         if (effect == Effect::ErrorBox) {
             QCOMPARE(game.platform.criticalBoxes.size(), 1u);
-            QCOMPARE(game.platform.criticalBoxes[0].first, errorPrompt);
-            QCOMPARE(game.platform.criticalBoxes[0].second, std::string("Cheat!"));
+            QCOMPARE(game.platform.criticalBoxes[0].first, fixtureText("errorText"));
+            QCOMPARE(game.platform.criticalBoxes[0].second, fixtureText("errorTitle"));
         } else {
             QVERIFY(game.platform.criticalBoxes.empty());
         }
