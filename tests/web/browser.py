@@ -590,6 +590,20 @@ class Session:
             probe.style.color = arguments[0]; document.body.append(probe);
             const found = getComputedStyle(probe).color; probe.remove(); return found;""", css)
 
+    def form_state(self):
+        """Everything a control of the form shows, read at one moment: for each element with
+        an id its showing, enabling, check, text, value and width; the live region; the open
+        boxes; the running intervals."""
+        return self.js("""
+            const items = [...document.getElementById('Form1').querySelectorAll('[id]')];
+            return {controls: Object.fromEntries(items.map(e => [e.id, [
+                        !e.closest('[hidden]'), !!e.disabled, !!e.checked, e.value ?? null,
+                        e.textContent, e.style.width, e.style.color]])),
+                    status: document.getElementById('status').textContent,
+                    said: (window.__testSaid || []).length,
+                    dialogs: [...document.querySelectorAll('dialog[open]')].map(d => d.id),
+                    intervals: window.__testIntervals ? __testIntervals.size : -1};""")
+
     def said(self):
         """Every text the live region was given since the page loaded, in order."""
         return self.js("return window.__testSaid || []")
@@ -648,6 +662,16 @@ class Session:
             actions.perform()
         except WebDriverException as error:
             self.fail("clicking at %d, %d failed: %s" % (x, y, error.msg))
+
+    def drag(self, start, end):
+        """The mouse pressed at one viewport point, moved to another and released there."""
+        actions = ActionBuilder(self.driver, duration=POINTER_MOVE)
+        actions.pointer_action.move_to_location(*map(int, start)).pointer_down() \
+            .move_to_location(*map(int, end)).pointer_up()
+        try:
+            actions.perform()
+        except WebDriverException as error:
+            self.fail("pressing at %s and releasing at %s failed: %s" % (start, end, error.msg))
 
     def centre(self, element_id):
         """An element's middle in viewport CSS px."""
