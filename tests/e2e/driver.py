@@ -10,26 +10,33 @@ import time
 from PIL import ImageGrab
 from Xlib import X, display, protocol
 
-TITLE = "Kuzmerka"
-CLIENT_SIZE = (535, 431)
-# The design table measures in twips; the window shows them at 96 dpi.
-TWIPS_PER_PIXEL = 15
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                                "fixture"))
+import form1  # noqa: E402
+
+TITLE = form1.FORM["caption"]
+CLIENT_SIZE = tuple(form1.FORM["clientPixels"])
 
 
-def design(left, top, width, height):
-    """A control's design rectangle in twips, as x, y, width, height in window pixels."""
-    return tuple(value // TWIPS_PER_PIXEL for value in (left, top, width, height))
+def rect(name, index=None):
+    """A control's rectangle in window pixels, x, y, width, height, from the fixture."""
+    return form1.pixels(name, index)
 
 
-def centre(rect):
+def centre(area):
     """The middle of a rectangle in window pixels."""
-    x, y, width, height = rect
+    x, y, width, height = area
     return x + width // 2, y + height // 2
 
 
-def middle(left, top, width, height):
-    """The middle of a control, from its design rectangle in twips, in window pixels."""
-    return ((left + width // 2) // TWIPS_PER_PIXEL, (top + height // 2) // TWIPS_PER_PIXEL)
+def middle(name, index=None):
+    """The middle of a control in window pixels."""
+    return centre(rect(name, index))
+
+
+def button(caption):
+    """The middle of the command button with that caption."""
+    return middle("Command%d" % form1.command_number(caption))
 
 
 class Failure(Exception):
@@ -60,8 +67,11 @@ def start_xvfb(screen="800x600x24"):
 
 def xdotool(env, *args, check_status=True):
     """xdotool's output, in the environment of a session's display."""
-    result = subprocess.run(["xdotool", *args], env=env, capture_output=True, text=True,
-                            timeout=30)
+    try:
+        result = subprocess.run(["xdotool", *args], env=env, capture_output=True, text=True,
+                                timeout=30)
+    except subprocess.TimeoutExpired:
+        raise Failure("xdotool %s did not finish within 30 s" % (args,)) from None
     if check_status:
         check(result.returncode == 0, "xdotool %s failed: %s" % (args, result.stderr))
     return result.stdout
@@ -118,7 +128,11 @@ class Session:
     def click(self, x, y):
         """A real left click at a point of the client area."""
         left, top, _, _ = self.geometry()
-        self.xdotool("mousemove", "--sync", str(left + x), str(top + y))
+        here = self.x.screen().root.query_pointer()
+        # A synchronous move to where the pointer is waits for it to move until xdotool gives
+        # up.
+        if (here.root_x, here.root_y) != (left + x, top + y):
+            self.xdotool("mousemove", "--sync", str(left + x), str(top + y))
         self.xdotool("click", "1")
 
     def grab(self):

@@ -5,13 +5,14 @@ click on the picture ends it with status 0."""
 import time
 
 import driver
-from driver import TWIPS_PER_PIXEL, middle
+from driver import form1
 
 SETTLE = 0.5  # seconds for a click that must not end the game to show that it did not
 
-CHEAT = middle(1080, 6120, 615, 255)
-LABEL8 = middle(4200, 4680, 975, 855)
-PICTURE = (720 // TWIPS_PER_PIXEL + 10, 2640 // TWIPS_PER_PIXEL + 10)
+CHEAT = driver.middle("Command5")
+LABEL8 = driver.middle("Label8")
+PICTURE = tuple(corner + 10 for corner in driver.rect("Image1")[:2])
+CODES = form1.TEXTS["codes"]
 
 
 def wait_for_dialog(session, title, timeout=10):
@@ -38,7 +39,7 @@ def wait_gone(session, dialog, timeout=10):
 
 def answer_cheat(session, text):
     session.click(*CHEAT)
-    box = wait_for_dialog(session, "Cheat")
+    box = wait_for_dialog(session, form1.TEXTS["cheatTitle"])
     session.xdotool("windowfocus", "--sync", box)
     session.xdotool("type", "--delay", "20", text)
     session.xdotool("key", "Return")
@@ -58,14 +59,14 @@ def test(binary):
                      "a click where no picture shows ended the game")
 
         answer_cheat(session, "5O9")
-        error = wait_for_dialog(session, "Cheat!")
+        error = wait_for_dialog(session, form1.TEXTS["errorTitle"])
         session.xdotool("windowfocus", "--sync", error)
         session.xdotool("key", "Return")
         wait_gone(session, error)
         driver.check(still_running_after_click(session, PICTURE),
                      "a wrong code revealed the picture")
 
-        answer_cheat(session, "40404")
+        answer_cheat(session, CODES["showAll"])
         driver.check(still_running_after_click(session, LABEL8),
                      "a click on a cover patch ended the game")
         session.click(*PICTURE)

@@ -11,10 +11,11 @@ from Xlib import X, protocol
 
 import desktop
 import driver
+from driver import form1
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
-CHEAT = driver.middle(1080, 6120, 615, 255)
+CHEAT = driver.middle("Command5")
 
 
 def startup_wm_class():
@@ -124,8 +125,8 @@ def check_dialog(session, window, title):
 def check_cheat_boxes(session, window):
     """The cheat box, and the error box that a cancelled code brings, like a wrong one."""
     session.click(*CHEAT)
-    check_dialog(session, window, "Cheat")
-    check_dialog(session, window, "Cheat!")
+    check_dialog(session, window, form1.TEXTS["cheatTitle"])
+    check_dialog(session, window, form1.TEXTS["errorTitle"])
     driver.check(window in visible_windows(session, driver.TITLE),
                  "the main window went away with the cheat boxes")
 

@@ -4,10 +4,9 @@ hops."""
 import time
 
 import driver
-from driver import middle
 
-START = middle(2280, 240, 855, 375)
-KONEC = middle(6720, 5760, 1095, 495)
+START = driver.middle("Command1")
+KONEC = driver.middle("Command3")
 
 
 def test(binary):

@@ -5,32 +5,30 @@ result label, the one that fits the pick."""
 import time
 
 import driver
-from driver import centre, design
+from driver import centre, form1, rect
 
-COLUMNS = 7
+COLUMNS = form1.COLUMNS
 
 
-START = design(2280, 240, 855, 375)
-STOP = design(3240, 240, 855, 375)
-EVALUATE = design(4440, 240, 1095, 615)
-RESULT_FRAME = design(5760, 240, 1935, 615)
-SCORE = design(3360, 720, 855, 495)
-PICTURE = design(720, 2640, 5100, 3375)
-PATCHES = {6: design(1920, 4800, 255, 255), 7: design(2640, 3960, 255, 255),
-           8: design(4200, 4680, 975, 855)}
+START = rect("Command1")
+STOP = rect("Command2")
+EVALUATE = rect("Command4")
+RESULT_FRAME = rect("Shape3")
+SCORE = rect("Label1")
+PICTURE = rect("Image1")
+PATCHES = {int(name[len("Label"):]): rect(name) for name in form1.GAME["patchAt"].values()}
 
 
 def cup(column):
-    return design(720 + 960 * column, 1320, 615, 495)
+    return rect("Shape1", column)
 
 
 def ball(column):
-    return design(960 + 960 * column, 1440, 255, 255)
+    return rect("Shape2", column)
 
 
 def option(column):
-    # The last option button stands a little left of its column.
-    return design(6600 if column == COLUMNS - 1 else 960 + 960 * column, 2040, 255, 255)
+    return rect("Option1", column)
 
 
 def region(image, rect):
@@ -46,19 +44,16 @@ def count(image, rect, test):
     return sum(1 for pixel in region(image, rect).getdata() if test(pixel))
 
 
-def light_red(pixel):  # the evaluated ball's outline, &H008080FF
-    red, green, blue = pixel
-    return red >= 240 and 110 <= green <= 150 and 110 <= blue <= 150
+def near(colour, tolerance):
+    """Whether a pixel is within tolerance of a colour of the fixture in every channel: the
+    core of a line or a letter is drawn in the colour itself, its edges are blended."""
+    reference = form1.colour_rgb(colour)
+    return lambda pixel: all(abs(a - b) <= tolerance for a, b in zip(pixel, reference))
 
 
-def green(pixel):  # "SPRÁVNĚ", &H0000C000
-    red, green_, blue = pixel
-    return green_ >= 150 and red <= 80 and blue <= 80
-
-
-def dark_red(pixel):  # "ŠPATNĚ", &H000000C0
-    red, green_, blue = pixel
-    return 150 <= red <= 230 and green_ <= 80 and blue <= 80
+light_red = near(form1.GAME["evaluatedBall"]["borderColour"], 20)
+green = near(form1.control("Label3")["foreColour"], 40)
+dark_red = near(form1.control("Label2")["foreColour"], 40)
 
 
 def dark(pixel):  # the cups' outlines, in the window-text colour
@@ -80,7 +75,7 @@ def shown_balls(image, ready):
 
 
 def results(image):
-    """Which result labels show: "SPRÁVNĚ", "ŠPATNĚ"."""
+    """Whether the right and the wrong result label show."""
     return (count(image, RESULT_FRAME, green) >= RESULT_PIXELS,
             count(image, RESULT_FRAME, dark_red) >= RESULT_PIXELS)
 
@@ -113,10 +108,11 @@ def check_evaluation(image, ready, picked):
         driver.check(other == column or count(image, ball(other), light_red) == 0,
                      "light red in column %d" % other)
     right, wrong = results(image)
-    driver.check(right != wrong, "SPRÁVNĚ shown: %s, ŠPATNĚ shown: %s" % (right, wrong))
+    driver.check(right != wrong, "%s shown: %s, %s shown: %s"
+                 % (form1.result_text(True), right, form1.result_text(False), wrong))
     driver.check(right == (column == picked),
                  "picked %d, ball in %d, yet %s" % (picked, column,
-                                                    "SPRÁVNĚ" if right else "ŠPATNĚ"))
+                                                    form1.result_text(right)))
     return column, right
 
 

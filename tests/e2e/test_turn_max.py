@@ -8,13 +8,16 @@ import os
 import time
 
 import driver
-from driver import centre
+from driver import centre, form1
 from test_turn import (EVALUATE, PATCHES, PICTURE, SCORE, START, STOP, check_evaluation,
                        drawn, evaluated, option, region, same, wait_for)
 
-PIXELS_PER_POINT = 17
-MAX_SCORE = 20
-MILESTONES = (5, 8, 15, MAX_SCORE)
+PIXELS_PER_POINT = form1.GAME["pixelsPerPoint"]
+MAX_SCORE = form1.MAX_SCORE
+# The score at which each patch shows, by the patch's label number.
+PATCH_AT = {int(name[len("Label"):]): int(score)
+            for score, name in form1.GAME["patchAt"].items()}
+MILESTONES = tuple(sorted(PATCH_AT.values())) + (MAX_SCORE,)
 # Turns in which the ball really hops before Stop; the rest are played faster than a hop.
 HOPPING_TURNS = (3, 10)
 TURN_LIMIT = 80
@@ -55,13 +58,14 @@ def check_rewards(image, ready, score):
                  "at %d points %d px of the picture show" % (score, width))
     # A patch is seen only where the picture would show through it: it has the background's
     # colour there. Each lies over the picture from the milestone on.
-    for number, milestone in zip(sorted(PATCHES), MILESTONES):
+    for number, milestone in PATCH_AT.items():
         if score >= milestone:
             driver.check(same(image, ready, PATCHES[number]),
                          "at %d points Label%d does not cover the picture" % (score, number))
-    if score == 14:
+    # A point short of Label8 the picture already reaches into its area.
+    if score == PATCH_AT[8] - 1:
         driver.check(not same(image, ready, PATCHES[8]),
-                     "at 14 points the picture does not reach into Label8's area")
+                     "at %d points the picture does not reach into Label8's area" % score)
 
 
 def save(image, score):

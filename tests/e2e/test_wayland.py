@@ -26,11 +26,11 @@ panel-position=none
 """ % BACKGROUND
 
 
-SCORE = driver.design(3360, 720, 855, 495)
+SCORE = driver.rect("Label1")
 
 
 def cup(column):
-    return driver.design(720 + 960 * column, 1320, 615, 495)
+    return driver.rect("Shape1", column)
 
 
 def dark(pixel):  # the cups' outlines, in the window-text colour
