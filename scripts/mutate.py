@@ -575,6 +575,7 @@ def main():
 
     mutations = load_mutations(args.mutations)
     if args.list:
+        signal.signal(signal.SIGPIPE, signal.SIG_DFL)  # quietly, into head or less
         list_mutations(mutations)
         return 0
     unknown = [name for name in args.names if name not in mutations]
