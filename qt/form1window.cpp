@@ -9,6 +9,7 @@
 #include "toqt.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -103,6 +104,10 @@ void Form1Window::build()
     optionGroup_.setExclusive(true);
     for (int column = 0; column < columnCount; ++column)
         optionGroup_.addButton(options_[column], column);
+    for (QWidget* button : commands_)
+        button->installEventFilter(this);
+    for (QWidget* option : options_)
+        option->installEventFilter(this);
 
     const auto order = tabOrder();
     for (std::size_t i = 1; i < order.size(); ++i)
@@ -249,6 +254,57 @@ bool Form1Window::focusNextPrevChild(bool next)
     return true;
 }
 
+bool Form1Window::eventFilter(QObject* watched, QEvent* event)
+{
+    // Installed on the command and option buttons only; a disabled one takes no key.
+    if (event->type() == QEvent::KeyPress) {
+        auto* control = static_cast<QWidget*>(watched);
+        if (control->isEnabled() && takeKey(control, static_cast<QKeyEvent*>(event)->key()))
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool Form1Window::takeKey(QWidget* control, int key)
+{
+    if (std::find(commands_.begin(), commands_.end(), control) != commands_.end()) {
+        if (key != Qt::Key_Return && key != Qt::Key_Enter)
+            return false;
+        static_cast<QPushButton*>(control)->click();
+        return true;
+    }
+    const auto option = std::find(options_.begin(), options_.end(), control);
+    if (option == options_.end())
+        return false;
+    int step = 0;
+    switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        step = -1;
+        break;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        step = 1;
+        break;
+    default:
+        return false;
+    }
+    // Qt alone moves only left and right by the buttons' places, stops at either end, and
+    // picks only when the option it leaves was picked.
+    const auto from = static_cast<int>(option - options_.begin());
+    for (int i = 1; i < columnCount; ++i) {
+        QRadioButton* next
+            = options_[((from + step * i) % columnCount + columnCount) % columnCount];
+        if (!next->isEnabled())
+            continue;
+        next->setFocus(step < 0 ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+        if (!next->isChecked())
+            next->click();
+        break;
+    }
+    return true;
+}
+
 void Form1Window::load()
 {
     game_.load();
@@ -261,6 +317,9 @@ void Form1Window::end()
 {
     ended_ = true;
     timer_.stop();
+    // Input that still reaches the closed window (a click, a key, an accessible action) would
+    // check an option or move the focus with no game behind it.
+    setEnabled(false);
     close();
     QCoreApplication::exit(0);
 }

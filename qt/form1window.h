@@ -63,11 +63,15 @@ protected:
     // Tab and Shift+Tab walk the designed tab order by the shared rule, one stop per option
     // button; Qt alone would make the exclusive group a single stop.
     bool focusNextPrevChild(bool next) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void build();
     QWidget* create(const design::Control& control);
     void bindEvents();
+    // The keys Qt's buttons leave alone: Enter presses a command button, as on the other
+    // desktops, and every arrow moves the pick to the neighbouring option, round the row.
+    bool takeKey(QWidget* control, int key);
     // Hands an event to the game, which runs its procedure if it takes it; either way the
     // widgets then show the game's values again, undoing what a refused event did to them
     // (an option it checked).
