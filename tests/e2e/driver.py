@@ -119,8 +119,13 @@ class Session:
 
     def geometry(self):
         """The window's client area: x, y, width, height on the screen."""
-        info = subprocess.run(["xwininfo", "-id", str(self.window)], env=self.env,
-                              capture_output=True, text=True, check=True).stdout
+        found = subprocess.run(["xwininfo", "-id", str(self.window)], env=self.env,
+                               capture_output=True, text=True)
+        if found.returncode != 0:
+            raise Failure("the game's window is gone (%s): %s" % (
+                "the game runs" if self.running() else
+                "the game ended with status %d" % self.game.poll(), found.stderr.strip()))
+        info = found.stdout
         value = lambda name: int(re.search(name + r":\s+(-?\d+)", info).group(1))
         return (value("Absolute upper-left X"), value("Absolute upper-left Y"),
                 value("Width"), value("Height"))

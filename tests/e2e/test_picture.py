@@ -7,6 +7,7 @@ released there, nor a click where it is not shown yet, nor a click on a patch do
 Whether the game went on after a press is read from the game itself: it must then answer the
 next click, on "?" or Start, which it could not after ending."""
 
+import contextlib
 import time
 
 import driver
@@ -51,16 +52,23 @@ def went_on(session, what):
     """Fails unless the game answers a click after what: "?" shows the rule, Start hides it.
     X delivers the clicks in order, so an answer to the later one proves the game did not end
     on what."""
-    shown = rule_shown(session.grab())
-    session.click(*(centre(START) if shown else HELP))
-    wanted = rule_hidden if shown else rule_shown
-    deadline = time.monotonic() + WAIT
-    while time.monotonic() < deadline:
-        if not session.running():
-            raise driver.Failure("%s ended the game (status %d)" % (what, session.game.poll()))
-        if wanted(session.grab()):
-            return
-        time.sleep(0.05)
+    try:
+        shown = rule_shown(session.grab())
+        session.click(*(centre(START) if shown else HELP))
+        wanted = rule_hidden if shown else rule_shown
+        deadline = time.monotonic() + WAIT
+        while time.monotonic() < deadline:
+            if wanted(session.grab()):
+                return
+            time.sleep(0.05)
+    except driver.Failure as failure:
+        if session.running():
+            with contextlib.suppress(driver.Failure):
+                session.wait_exit(WAIT)
+        if session.running():
+            raise driver.Failure("after %s: %s" % (what, failure)) from None
+    if not session.running():
+        raise driver.Failure("%s ended the game (status %d)" % (what, session.game.poll()))
     raise driver.Failure("after %s the game, still running, did not answer %s within %d s"
                          % (what, "Start" if shown else '"?"', WAIT))
 
@@ -126,10 +134,8 @@ class Pointer:
 
     def press(self, start, end, what):
         """A press at start and a release at end, moving there with the button down."""
-        self.move(start)
-        self.session.xdotool("mousedown", "1")
-        self.move(end)
-        self.session.xdotool("mouseup", "1")
+        self.session.xdotool(*self.to(start), "mousedown", "1", *self.to(end, start=start),
+                             "mouseup", "1")
         went_on(self.session, what)
 
 
