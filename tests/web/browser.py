@@ -608,16 +608,18 @@ class Session:
         """Every text the live region was given since the page loaded, in order."""
         return self.js("return window.__testSaid || []")
 
-    def screenshot(self, element_id):
-        """The element's box as drawn, in device pixels: a Picture."""
-        x, y, width, height = self.js("""const r = document.getElementById(arguments[0])
-            .getBoundingClientRect(); return [r.left, r.top, r.width, r.height];""", element_id)
+    def screenshot(self, x, y, width, height):
+        """A viewport rectangle (CSS px) as drawn, in device pixels: a Picture."""
         # Two frames, so that what the page changed last has been painted.
         self.js_async("const done = arguments[arguments.length - 1];"
                       "requestAnimationFrame(() => requestAnimationFrame(() => done()));")
         shot = self.cdp("Page.captureScreenshot", format="png", fromSurface=True,
                         clip={"x": x, "y": y, "width": width, "height": height, "scale": 1})
         return Picture(base64.b64decode(shot["data"]))
+
+    def viewport_box(self, element_id):
+        return self.js("""const r = document.getElementById(arguments[0]).getBoundingClientRect();
+            return [r.left, r.top, r.width, r.height];""", element_id)
 
     def cursor_at(self, x, y):
         """What lies at a viewport point (the nearest element with an id) and its cursor."""
@@ -860,6 +862,38 @@ class Picture:
 
     def pixel(self, x, y):
         return self.rows[y][x]
+
+    def crop(self, x, y, width, height):
+        picture = Picture.__new__(Picture)
+        picture.width, picture.height = width, height
+        picture.rows = [row[x:x + width] for row in self.rows[y:y + height]]
+        return picture
+
+    def ring(self, colour, face):
+        """How thick a ring of colour is drawn across the middle of each side, left, right,
+        top and bottom, in pixels: the run, from the edge, of pixels nearer colour than face."""
+        def near(p):
+            return distance(p, colour) < distance(p, face)
+
+        def run(pixels):
+            pixels = list(pixels)
+            start = next((i for i, p in enumerate(pixels) if near(p)), len(pixels))
+            end = next((i for i, p in enumerate(pixels[start:], start) if not near(p)),
+                       len(pixels))
+            return end - start
+
+        middle_row = self.rows[self.height // 2]
+        middle_column = [row[self.width // 2] for row in self.rows]
+        return [run(middle_row), run(reversed(middle_row)), run(middle_column),
+                run(reversed(middle_column))]
+
+    def nearest(self, colour):
+        """The pixel nearest to colour."""
+        return min((p for row in self.rows for p in row), key=lambda p: distance(p, colour))
+
+
+def distance(a, b):
+    return max(abs(x - y) for x, y in zip(a, b))
 
 
 def rgb(css):

@@ -1,0 +1,96 @@
+"""What the page draws, read from screenshots: the evaluated ball's light red outline about
+3 px thick, and the hopping ball's window-text outline 1 px thick once the next Start sets it
+going; the no-drop pointer over the shown picture, and none over the form's background, a
+patch or the picture's part not yet revealed."""
+
+import browser
+from browser import form1
+
+# VB's no-drop pointer is a circle with a slash: CSS calls that one not-allowed (CSS's no-drop
+# is an arrow or a hand with a small circle beside it).
+CURSORS = {"no-drop": "not-allowed"}
+THICK = {3: (2, 3, 4), 1: (1, 2)}  # a ring's width and what anti-aliasing lets it measure
+
+
+def ball_pictures(session):
+    """Every ball's box as drawn in one screenshot, by column."""
+    boxes = [session.viewport_box("Shape2_%d" % c) for c in range(session.fixture.columns)]
+    left = min(b[0] for b in boxes)
+    top = min(b[1] for b in boxes)
+    right = max(b[0] + b[2] for b in boxes)
+    bottom = max(b[1] + b[3] for b in boxes)
+    strip = session.screenshot(left, top, right - left, bottom - top)
+    return [strip.crop(round(b[0] - left), round(b[1] - top), round(b[2]), round(b[3]))
+            for b in boxes]
+
+
+def check_ring(session, picture, outline, what):
+    expected = browser.rgb(session.resolve_colour(browser.css_colour(outline["borderColour"])))
+    face = browser.rgb(session.resolve_colour(browser.css_colour(form1.FORM["backColour"])))
+    sides = picture.ring(expected, face)
+    allowed = THICK[outline["borderWidth"]]
+    session.expect(all(side in allowed for side in sides),
+                   "%s's outline is drawn %s px thick (left, right, top, bottom), not %d px of "
+                   "%s" % (what, sides, outline["borderWidth"], expected))
+    nearest = picture.nearest(expected)
+    session.expect(browser.distance(nearest, expected) <= 8, "%s's outline is drawn nowhere in "
+                   "%s: its nearest pixel is %s" % (what, expected, nearest))
+
+
+def empty(picture, face):
+    return all(browser.distance(p, face) <= 8 for row in picture.rows for p in row)
+
+
+def check_outlines(session):
+    face = browser.rgb(session.resolve_colour(browser.css_colour(form1.FORM["backColour"])))
+    session.turn(browser.right, 0)
+    column = session.shown_balls()[0]
+    pictures = ball_pictures(session)
+    check_ring(session, pictures[column], form1.GAME["evaluatedBall"],
+               "the evaluated ball #Shape2_%d" % column)
+    others = [c for c, p in enumerate(pictures) if c != column and not empty(p, face)]
+    session.expect(not others, "after Vyhodnoť something is drawn in the hidden balls' boxes %s"
+                   % others)
+
+    session.start()
+    pictures = ball_pictures(session)
+    drawn = [c for c, p in enumerate(pictures) if not empty(p, face)]
+    session.expect(len(drawn) == 1, "while the ball hops one ball's box should be drawn in, "
+                   "not those of %s" % drawn)
+    check_ring(session, pictures[drawn[0]], form1.GAME["hoppingBall"],
+               "the hopping ball #Shape2_%d" % drawn[0])
+
+
+def check_cursor(session):
+    expected = CURSORS[form1.control("Image1")["cursor"]]
+    left, top, width, height = form1.pixels("Image1")
+    session.turn(browser.right, 0)
+    point = form1.GAME["pixelsPerPoint"]
+    cases = [("the shown picture", (left + point / 2, top + height / 2), "Image1", True),
+             ("the picture's part not yet revealed", (left + width / 2, top + height / 2),
+              "Form1", False),
+             ("the form's background", (left / 2, top + height / 2), "Form1", False)]
+    for patch in ("Label6", "Label7", "Label8"):
+        x, y, w, h = form1.pixels(patch)
+        cases.append(("the patch #%s" % patch, (x + w / 2, y + h / 2), patch, False))
+    # The patches come with 40404, which shows the whole picture: they go last.
+    for what, (x, y), owner, no_drop in cases:
+        if owner.startswith("Label") and not session.shown(owner):
+            session.answer_cheat(browser.CHEAT_CODES["whole picture"])
+            session.wait("the patches to show", lambda: session.shown("Label8"))
+        found = session.cursor_at(*session.form_point(x, y))
+        session.expect(found and found[0] == owner, "over %s lies %s, not #%s"
+                       % (what, found, owner))
+        session.expect((found[1] == expected) == no_drop, "over %s the pointer is %r%s"
+                       % (what, found[1], "" if no_drop else ", the picture's own"))
+
+
+def test(context):
+    with context.session() as session:
+        check_outlines(session)
+    with context.session() as session:
+        check_cursor(session)
+
+
+if __name__ == "__main__":
+    browser.main(test)
