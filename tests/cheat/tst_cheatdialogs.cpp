@@ -1,6 +1,7 @@
 // The cheat dialog through the real QInputDialog and QMessageBox: titles, prompts, icon,
 // Czech buttons, typing into the box, the ball hopping on while a box is open, and nothing else
 // reaching the game then, by whatever path.
+#include "form1fixture.h"
 #include "gamewindow.h"
 #include "picture.h"
 #include "shape.h"
@@ -28,13 +29,13 @@
 
 using namespace kuzmerka;
 using namespace kuzmerka::testing;
+namespace fx = kuzmerka::testing::fixture;
 
 namespace {
 
 constexpr int modalPollMs = 10;
 constexpr int modalTimeoutMs = 5000;
 constexpr int ticksToWatch = 2;
-constexpr int wholePicturePixels = 5100 / 15;
 
 constexpr const char* inputBoxName = "the Cheat input box";
 constexpr const char* errorBoxName = "the Cheat! error box";
@@ -291,11 +292,27 @@ protected:
     }
 };
 
+int wholePicturePixels()
+{
+    return fx::game().value("picturePixels").toArray().at(0).toInt();
+}
+
+QString code(const char* which)
+{
+    return fx::root()
+        .value("texts")
+        .toObject()
+        .value("codes")
+        .toObject()
+        .value(QLatin1String(which))
+        .toString();
+}
+
 bool patchesAndPictureShown(const Form1Window& window)
 {
     return window.label(6)->isVisible() && window.label(7)->isVisible()
         && window.label(8)->isVisible() && window.picture()->isVisible()
-        && window.picture()->width() == wholePicturePixels;
+        && window.picture()->width() == wholePicturePixels();
 }
 
 } // namespace
@@ -311,18 +328,19 @@ private slots:
         GameWindow game;
         game.platform.realDialogs = true;
         SeenInputBox seen;
-        const auto input = answerInputBox(&game.window, seen, QStringLiteral("40404"), true);
+        const auto input = answerInputBox(&game.window, seen, code("showAll"), true);
         click(game.window.command(5));
         QVERIFY(opened(*input));
 
-        QCOMPARE(seen.title, QStringLiteral("Cheat"));
-        QCOMPARE(
-            seen.prompt, QStringLiteral("Zadejte cheat (k dostání na e-mailu hra@example.org)"));
+        QCOMPARE(seen.title, fx::text("cheatTitle"));
+        QCOMPARE(seen.prompt,
+            fx::text("cheatPromptBefore") + QLatin1String(testContactAddress)
+                + fx::text("cheatPromptAfter"));
         QVERIFY(seen.modal);
         QCOMPARE(seen.parent, &game.window);
         QCOMPARE(seen.ok, QStringLiteral("OK"));
         QCOMPARE(seen.cancel, QStringLiteral("Zrušit"));
-        QCOMPARE(seen.typed, QStringLiteral("40404"));
+        QCOMPARE(seen.typed, code("showAll"));
         QVERIFY(game.platform.criticalBoxes.empty());
         QVERIFY(patchesAndPictureShown(game.window));
     }
@@ -335,7 +353,7 @@ private slots:
         QTest::newRow("wrong code") << QStringLiteral("5O9") << true;
         QTest::newRow("Czech letters") << QStringLiteral("Šťastné číslo ěůř") << true;
         QTest::newRow("OK on an empty field") << QString() << true;
-        QTest::newRow("Cancel on a typed code") << QStringLiteral("40404") << false;
+        QTest::newRow("Cancel on a typed code") << code("showAll") << false;
     }
 
     void errorBoxIsCriticalWithOneCzechOk()
@@ -354,8 +372,8 @@ private slots:
         QVERIFY(opened(*errorBox));
 
         QCOMPARE(input.typed, text);
-        QCOMPARE(error.title, QStringLiteral("Cheat!"));
-        QCOMPARE(error.text, QStringLiteral("Špatně zadaný cheat !!!"));
+        QCOMPARE(error.title, fx::text("errorTitle"));
+        QCOMPARE(error.text, fx::text("errorText"));
         QCOMPARE(error.icon, QMessageBox::Critical);
         QCOMPARE(error.buttons, QStringList{QStringLiteral("OK")});
         QCOMPARE(error.button, QMessageBox::Ok);

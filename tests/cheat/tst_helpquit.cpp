@@ -1,5 +1,6 @@
 // "?" in every state of a turn; "Konec" and a click on the shown picture end the program,
 // after which no tick or click reaches the game; patches and an unshown picture never end it.
+#include "form1fixture.h"
 #include "gamewindow.h"
 #include "picture.h"
 #include "testmain.h"
@@ -9,8 +10,11 @@
 #include <QObject>
 #include <QWindow>
 
+#include <string>
+
 using namespace kuzmerka;
 using namespace kuzmerka::testing;
+namespace fx = kuzmerka::testing::fixture;
 
 namespace {
 
@@ -40,7 +44,7 @@ bool reach(GameWindow& game, State state)
     case State::AfterTurn:
         return winTurns(game, 1);
     case State::Finished:
-        return winTurns(game, maxScore);
+        return winTurns(game, fx::maxScore());
     }
     return false;
 }
@@ -99,14 +103,44 @@ void clickAt(GameWindow& game, QPoint point)
     QTest::mouseClick(game.window.windowHandle(), Qt::LeftButton, Qt::NoModifier, point);
 }
 
-// Window pixels: the picture's top-left corner, its whole size, the patches' middles.
-constexpr QPoint pictureCorner{720 / 15, 2640 / 15};
-constexpr QPoint insidePictureCorner = pictureCorner + QPoint{10, 10};
-constexpr QSize pictureSize{5100 / 15, 3375 / 15};
-constexpr QPoint label6Middle{(1920 + 255 / 2) / 15, (4800 + 255 / 2) / 15};
-constexpr QPoint label7Middle{(2640 + 255 / 2) / 15, (3960 + 255 / 2) / 15};
-constexpr QPoint label8Middle{(4200 + 975 / 2) / 15, (4680 + 855 / 2) / 15};
-constexpr int pixelsPerPoint = 17;
+// Window pixels, from the fixture: the picture's top-left corner, its whole size, the
+// patches' middles.
+QPoint pictureCorner()
+{
+    return fx::control(QStringLiteral("Image1")).pixels().topLeft();
+}
+
+QPoint insidePictureCorner()
+{
+    return pictureCorner() + QPoint{10, 10};
+}
+
+QSize pictureSize()
+{
+    return fx::control(QStringLiteral("Image1")).pixels().size();
+}
+
+QPoint middleOf(const char* patch)
+{
+    return fx::control(QLatin1String(patch)).pixels().center();
+}
+
+int pixelsPerPoint()
+{
+    return fx::game().value("pixelsPerPoint").toInt();
+}
+
+std::string wholePictureCode()
+{
+    return fx::root()
+        .value("texts")
+        .toObject()
+        .value("codes")
+        .toObject()
+        .value("showAll")
+        .toString()
+        .toStdString();
+}
 
 } // namespace
 
@@ -181,7 +215,7 @@ private slots:
         if (ending == Ending::Konec)
             click(game.window.command(3));
         else
-            clickAt(game, insidePictureCorner);
+            clickAt(game, insidePictureCorner());
 
         QCOMPARE(game.platform.ends, 1);
         QVERIFY(game.window.hasEnded());
@@ -210,23 +244,24 @@ private slots:
         QTest::addColumn<QPoint>("point");
         QTest::addColumn<bool>("ends");
 
-        QTest::newRow("width 0, its corner") << 0 << false << insidePictureCorner << false;
+        const QPoint corner = pictureCorner();
+        const QSize size = pictureSize();
+        QTest::newRow("width 0, its corner") << 0 << false << insidePictureCorner() << false;
         QTest::newRow("width 0, its middle")
-            << 0 << false
-            << pictureCorner + QPoint{pictureSize.width() / 2, pictureSize.height() / 2} << false;
-        QTest::newRow("one point, on the shown part") << 1 << false << insidePictureCorner << true;
+            << 0 << false << corner + QPoint{size.width() / 2, size.height() / 2} << false;
+        QTest::newRow("one point, on the shown part")
+            << 1 << false << insidePictureCorner() << true;
         QTest::newRow("one point, its last column")
-            << 1 << false << pictureCorner + QPoint{pixelsPerPoint - 1, 10} << true;
+            << 1 << false << corner + QPoint{pixelsPerPoint() - 1, 10} << true;
         QTest::newRow("one point, beside the shown part")
-            << 1 << false << pictureCorner + QPoint{pixelsPerPoint + 1, 10} << false;
-        QTest::newRow("whole picture, Label6") << 0 << true << label6Middle << false;
-        QTest::newRow("whole picture, Label7") << 0 << true << label7Middle << false;
-        QTest::newRow("whole picture, Label8") << 0 << true << label8Middle << false;
+            << 1 << false << corner + QPoint{pixelsPerPoint() + 1, 10} << false;
+        QTest::newRow("whole picture, Label6") << 0 << true << middleOf("Label6") << false;
+        QTest::newRow("whole picture, Label7") << 0 << true << middleOf("Label7") << false;
+        QTest::newRow("whole picture, Label8") << 0 << true << middleOf("Label8") << false;
         QTest::newRow("whole picture, beside the patches")
-            << 0 << true << insidePictureCorner << true;
+            << 0 << true << insidePictureCorner() << true;
         QTest::newRow("whole picture, bottom right")
-            << 0 << true
-            << pictureCorner + QPoint{pictureSize.width() - 2, pictureSize.height() - 2} << true;
+            << 0 << true << corner + QPoint{size.width() - 2, size.height() - 2} << true;
     }
 
     void pictureClickEndsOnlyOnItsShownPart()
@@ -239,7 +274,7 @@ private slots:
         GameWindow game;
         QVERIFY(winTurns(game, points));
         if (wholePicture) {
-            game.platform.answers = {"40404"};
+            game.platform.answers = {wholePictureCode()};
             click(game.window.command(5));
         }
         clickAt(game, point);
