@@ -146,10 +146,16 @@ def working_tree():
 
 
 def committed_tree():
-    """HEAD's files, as git archive gives them: {path: (content, executable)}."""
+    """HEAD's files, as git archive gives them, and what git ignores beside them that the
+    set-up installs into the tree (axe-core in tests/web/node_modules): {path: (content,
+    executable)}."""
     archive = subprocess.run(["git", "-C", ROOT, "archive", "--format=tar", "HEAD"],
                              capture_output=True, check=True).stdout
-    files = {}
+    ignored = subprocess.run(["git", "-C", ROOT, "ls-files", "-z", "--others", "--ignored",
+                              "--exclude-standard"], capture_output=True, check=True).stdout
+    everything = working_tree()
+    files = {path: everything[path] for path in ignored.decode().split("\0")
+             if path in everything}
     with tarfile.open(fileobj=io.BytesIO(archive)) as tar:
         for member in tar.getmembers():
             top = member.name.split("/", 1)[0]
@@ -186,7 +192,8 @@ def sync(copy, source):
 
 
 def leftovers(token):
-    """The processes that still carry this run's mark in their environment."""
+    """The processes that still carry this run's mark in their environment; a token that ends
+    in "-" stands for every run of this process."""
     found = []
     needle = ("%s=%s" % (MARK, token)).encode()
     for entry in os.listdir("/proc"):
@@ -194,7 +201,9 @@ def leftovers(token):
             continue
         try:
             with open("/proc/%s/environ" % entry, "rb") as environ:
-                if needle in environ.read().split(b"\0"):
+                variables = environ.read().split(b"\0")
+                if any(v == needle or (needle.endswith(b"-") and v.startswith(needle))
+                       for v in variables):
                     with open("/proc/%s/cmdline" % entry, "rb") as cmdline:
                         found.append((int(entry), cmdline.read().replace(b"\0", b" ").decode(
                             errors="replace").strip()))
@@ -358,10 +367,13 @@ class Preset:
         output = os.path.join(self.logs, "tests-%s.log" % label)
         regex = "^(%s)$" % "|".join(re.escape(name) for name in names)
         token = "%d-%s-%s" % (os.getpid(), self.name, label)
-        run(["ctest", "--test-dir", self.build, "-R", regex, "-j", str(self.jobs),
-             "--output-on-failure", "--output-junit", junit],
-            self.copy, self.environment, output, token)
-        left = end_leftovers(token)
+        try:
+            run(["ctest", "--test-dir", self.build, "-R", regex, "-j", str(self.jobs),
+                 "--output-on-failure", "--output-junit", junit],
+                self.copy, self.environment, output, token)
+        finally:
+            # An interrupted ctest leaves its tests running.
+            left = end_leftovers(token)
         results = {}
         if os.path.exists(junit):
             for case in ElementTree.parse(junit).getroot().iter("testcase"):
@@ -607,7 +619,9 @@ def main():
         for thread in threading.enumerate():
             if thread is not threading.current_thread():
                 thread.join()
-        log("mutate: interrupted; the copies are put back")
+        left = end_leftovers("%d-" % os.getpid())
+        log("mutate: interrupted; the copies are put back%s"
+            % ("; ended %d process(es) the tests left" % len(left) if left else ""))
         return 130
 
     log("")
