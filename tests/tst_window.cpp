@@ -92,6 +92,10 @@ double coverage(QColor pixel, QColor colour, QColor background)
         length += line[i] * line[i];
     }
     const double share = along / length;
+    // A pixel is at most wholly covered: beyond that it is a stronger colour along the same line.
+    constexpr double wholly = 1.15;
+    if (share > wholly)
+        return 0;
     constexpr double otherColour = 32; // per channel, off the blend
     for (int i = 0; i < 3; ++i) {
         if (std::abs(seen[i] - share * line[i]) > otherColour)
