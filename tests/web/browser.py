@@ -759,7 +759,9 @@ class Session:
 
     def start(self, by=None):
         (by or self.click)("Command1")
-        self.wait("the ball to hop after Start", lambda: len(self.shown_balls()) == 1)
+        # The evaluated ball shows until the first hop: Stop's enabling tells Start was taken.
+        self.wait("the ball to hop after Start (Stop enabled, one ball shown)",
+                  lambda: self.enabled("Command2") and len(self.shown_balls()) == 1)
 
     def stop(self, by=None):
         """Stop; returns the column the ball hid in: the last one shown, from the ball log."""

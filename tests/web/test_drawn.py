@@ -13,15 +13,14 @@ THICK = {3: (2, 3, 4), 1: (1, 2)}  # a ring's width and what anti-aliasing lets 
 
 
 def ball_pictures(session):
-    """Every ball's box as drawn in one screenshot, by column."""
-    boxes = [session.viewport_box("Shape2_%d" % c) for c in range(session.fixture.columns)]
-    left = min(b[0] for b in boxes)
-    top = min(b[1] for b in boxes)
-    right = max(b[0] + b[2] for b in boxes)
-    bottom = max(b[1] + b[3] for b in boxes)
-    strip = session.screenshot(left, top, right - left, bottom - top)
-    return [strip.crop(round(b[0] - left), round(b[1] - top), round(b[2]), round(b[3]))
-            for b in boxes]
+    """Every ball's rectangle in form1.json as drawn in one screenshot, by column (a hidden
+    ball has no box of its own to read)."""
+    rects = [form1.pixels("Shape2", c) for c in range(session.fixture.columns)]
+    left, top = session.form_point(rects[0][0], rects[0][1])
+    right = max(r[0] + r[2] for r in rects)
+    bottom = max(r[1] + r[3] for r in rects)
+    strip = session.screenshot(left, top, right - rects[0][0], bottom - rects[0][1])
+    return [strip.crop(r[0] - rects[0][0], r[1] - rects[0][1], r[2], r[3]) for r in rects]
 
 
 def check_ring(session, picture, outline, what):
@@ -37,24 +36,30 @@ def check_ring(session, picture, outline, what):
                    "%s: its nearest pixel is %s" % (what, expected, nearest))
 
 
-def empty(picture, face):
-    return all(browser.distance(p, face) <= 8 for row in picture.rows for p in row)
+def same(picture, reference):
+    """Whether two pictures of a box are drawn alike."""
+    return all(browser.distance(p, q) <= 8 for row, other in zip(picture.rows, reference.rows)
+               for p, q in zip(row, other))
 
 
 def check_outlines(session):
-    face = browser.rgb(session.resolve_colour(browser.css_colour(form1.FORM["backColour"])))
+    # The balls' boxes with no ball shown: the cups' rings cross their corners.
+    empty = ball_pictures(session)
     session.turn(browser.right, 0)
     column = session.shown_balls()[0]
     pictures = ball_pictures(session)
     check_ring(session, pictures[column], form1.GAME["evaluatedBall"],
                "the evaluated ball #Shape2_%d" % column)
-    others = [c for c, p in enumerate(pictures) if c != column and not empty(p, face)]
+    others = [c for c, p in enumerate(pictures) if c != column and not same(p, empty[c])]
     session.expect(not others, "after Vyhodnoť something is drawn in the hidden balls' boxes %s"
                    % others)
 
     session.start()
+    hopping = session.resolve_colour(browser.css_colour(form1.GAME["hoppingBall"]["borderColour"]))
+    session.wait("the first hop to show a ball in %s" % hopping,
+                 lambda: session.ball_colour(session.shown_balls()[0]) == hopping)
     pictures = ball_pictures(session)
-    drawn = [c for c, p in enumerate(pictures) if not empty(p, face)]
+    drawn = [c for c, p in enumerate(pictures) if not same(p, empty[c])]
     session.expect(len(drawn) == 1, "while the ball hops one ball's box should be drawn in, "
                    "not those of %s" % drawn)
     check_ring(session, pictures[drawn[0]], form1.GAME["hoppingBall"],
