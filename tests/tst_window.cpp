@@ -203,6 +203,27 @@ void WindowTest::everyControlMatchesTheFixture()
         const QColor colour = fixture::colour(expected.foreColour, game.window.palette());
         QVERIFY(colour.isValid());
         QCOMPARE(describe(widget->palette().color(widget->foregroundRole())), describe(colour));
+        // And as drawn: the text's strongest pixel, the one least like the background, is the
+        // colour itself.
+        if (!widget->property("text").toString().isEmpty()) {
+            const QImage drawn = widget->grab().toImage();
+            const QColor ground = widget->palette().color(widget->backgroundRole());
+            QColor strongest = ground;
+            const auto distance = [&ground](QColor c) {
+                return qAbs(c.red() - ground.red()) + qAbs(c.green() - ground.green())
+                    + qAbs(c.blue() - ground.blue());
+            };
+            for (int y = 0; y < drawn.height(); ++y) {
+                for (int x = 0; x < drawn.width(); ++x) {
+                    if (distance(drawn.pixelColor(x, y)) > distance(strongest))
+                        strongest = drawn.pixelColor(x, y);
+                }
+            }
+            constexpr int solidInk = 8; // per channel
+            QVERIFY2(near(strongest, colour, solidInk),
+                qPrintable(
+                    "the text is drawn in " + describe(strongest) + ", not " + describe(colour)));
+        }
     }
     if (!expected.alignment.isEmpty()) {
         auto* label = qobject_cast<QLabel*>(widget);
