@@ -9,27 +9,36 @@ import atspi_session
 import driver
 import test_turn
 from atspi_session import Desktop, Role
+from driver import form1
 
-BUTTONS = ("Start", "Stop", "Konec", "Vyhodnoť", "Cheat", "Nápověda")
-READY_ENABLED = {"Start", "Konec", "Cheat", "Nápověda"}
-OPTIONS = tuple("Pozice %d" % column for column in range(1, 8))
-BALLS = tuple("Kulička pod kelímkem %d" % column for column in range(1, 8))
-RESULTS = {"SPRÁVNĚ": 1, "ŠPATNĚ": -1}
-PROMPT = "Zadejte cheat (k dostání na e-mailu"
-SHOWS_TEXT_BOXES = "381"
+BUTTONS = tuple(form1.spoken_name(name) or form1.caption(name)
+                for name in ("Command1", "Command2", "Command3", "Command4", "Command5",
+                             "Command6"))
+START, STOP, KONEC, EVALUATE, CHEAT, HELP = BUTTONS
+READY_ENABLED = {form1.spoken_name(name) or form1.caption(name)
+                 for name in form1.READY["enabled"]}
+OPTIONS = tuple(form1.spoken_name("Option1", column) for column in range(form1.COLUMNS))
+BALLS = tuple(form1.spoken_name("Shape2", column) for column in range(form1.COLUMNS))
+RESULTS = {form1.result_text(True): 1, form1.result_text(False): -1}
+PROMPT = form1.TEXTS["cheatPromptBefore"]
+CODES = form1.TEXTS["codes"]
+SHOWS_TEXT_BOXES = CODES["showBoxes"]
 WRONG_CODE = "5O9"
 # The text box the code 381 shows holds the game's picked column, from 0; hidden or not, a
 # client reads it, and so knows the game took a pick.
-PICKED_BOX = "Zvolená pozice"
+PICKED_BOX = form1.spoken_name("Text1")
+OK_BUTTON, CANCEL_BUTTON = "OK", "Zrušit"  # Qt's own words in Czech
+CHEAT_TITLE, ERROR_TITLE = form1.TEXTS["cheatTitle"], form1.TEXTS["errorTitle"]
 
 
 def score_text(score):
-    return "Body: %d" % score
+    return form1.result_description(score)
 
 
 def score_of_label(name):
     """The score a score label's name shows: "3" or "Body: 3"."""
-    match = re.fullmatch(r"(?:Body: )?(-?\d+|MAX)", name)
+    match = re.fullmatch(r"(?:%s )?(-?\d+|%s)" % (re.escape(form1.TEXTS["scoreCaption"]),
+                                                  re.escape(form1.TEXTS["max"])), name)
     return match.group(1) if match else None
 
 
@@ -62,13 +71,13 @@ def check_ready(desk):
         driver.check(not hits[0].enabled and not hits[0].sensitive,
                      "radio button %r is enabled in the ready state" % name)
     focused = [node for node in nodes if node.focused]
-    driver.check([(node.role, node.name) for node in focused] == [(Role.PUSH_BUTTON, "Start")],
+    driver.check([(node.role, node.name) for node in focused] == [(Role.PUSH_BUTTON, START)],
                  "in the ready state the focus is on %s, not on Start"
                  % ([str(node) for node in focused] or "nothing"))
     showing = [str(node) for node in nodes if node.name in RESULTS and node.showing]
     driver.check(not showing, "a result shows in the ready state: %s" % showing)
     scores = [node for node in nodes if node.role == Role.LABEL and score_of_label(node.name)]
-    driver.check([score_of_label(node.name) for node in scores] == ["0"],
+    driver.check([score_of_label(node.name) for node in scores] == [form1.READY["Label1"]],
                  "the labels showing a score are %s, not one showing 0"
                  % [str(node) for node in scores])
 
@@ -132,7 +141,7 @@ def check_outcome(desk, mark, score, picked):
                         and event.name in RESULTS,
                         "a notification 'SPRÁVNĚ' or 'ŠPATNĚ' showing after Vyhodnoť")
     ball = revealed_ball(desk)
-    result = "SPRÁVNĚ" if ball == picked else "ŠPATNĚ"
+    result = form1.result_text(ball == picked)
     driver.check(shown.name == result, "the game showed %r for a pick of column %d with the "
                  "ball shown in column %d" % (shown.name, picked, ball))
     new_score = score + RESULTS[shown.name]
@@ -159,23 +168,23 @@ def check_outcome(desk, mark, score, picked):
     driver.check(scores == [str(new_score)],
                  "after Vyhodnoť the score labels show %s, not %d" % (scores, new_score))
 
-    desk.wait_usable(Role.PUSH_BUTTON, "Start")
+    desk.wait_usable(Role.PUSH_BUTTON, START)
     events.wait(mark, lambda event: event.type == "object:state-changed:focused"
-                and event.detail1 == 1 and event.name == "Start",
+                and event.detail1 == 1 and event.name == START,
                 "the focus moving to Start after Vyhodnoť")
-    desk.find("the focused state on Start after Vyhodnoť", role=Role.PUSH_BUTTON, name="Start",
+    desk.find("the focused state on Start after Vyhodnoť", role=Role.PUSH_BUTTON, name=START,
               focused=True)
     return new_score, shown.name
 
 
-def turn_by_actions(desk, score, first="Pozice 4", pick="Pozice 6"):
-    button(desk, "Start").do("Press")
-    desk.wait_usable(Role.PUSH_BUTTON, "Stop")
-    button(desk, "Stop").do("Press")
+def turn_by_actions(desk, score, first=OPTIONS[3], pick=OPTIONS[5]):
+    button(desk, START).do("Press")
+    desk.wait_usable(Role.PUSH_BUTTON, STOP)
+    button(desk, STOP).do("Press")
     wait_options(desk)
     check_ball_hidden(desk)
-    desk.wait_usable(Role.PUSH_BUTTON, "Start", usable=False)
-    desk.wait_usable(Role.PUSH_BUTTON, "Vyhodnoť", usable=False)
+    desk.wait_usable(Role.PUSH_BUTTON, START, usable=False)
+    desk.wait_usable(Role.PUSH_BUTTON, EVALUATE, usable=False)
 
     for name in OPTIONS:
         actions = desk.find("radio button %r" % name, role=Role.RADIO_BUTTON,
@@ -191,7 +200,7 @@ def turn_by_actions(desk, score, first="Pozice 4", pick="Pozice 6"):
     driver.check(not desk.find("radio button %r" % first, role=Role.RADIO_BUTTON,
                                name=first).checked,
                  "radio button %r stays checked after %r was picked" % (first, pick))
-    evaluate = desk.wait_usable(Role.PUSH_BUTTON, "Vyhodnoť")
+    evaluate = desk.wait_usable(Role.PUSH_BUTTON, EVALUATE)
 
     mark = desk.events.mark()
     evaluate.do("Press")
@@ -206,9 +215,9 @@ def space_on(desk, name):
 def turn_by_keyboard(desk, score):
     # A desktop's window manager gives the window the focus; a bare server does not.
     desk.session.xdotool("windowfocus", "--sync", str(desk.session.window))
-    space_on(desk, "Start")
-    desk.wait_usable(Role.PUSH_BUTTON, "Stop")
-    space_on(desk, "Stop")
+    space_on(desk, START)
+    desk.wait_usable(Role.PUSH_BUTTON, STOP)
+    space_on(desk, STOP)
     wait_options(desk)
     check_ball_hidden(desk)
 
@@ -218,9 +227,9 @@ def turn_by_keyboard(desk, score):
     desk.find("radio button %r checked by Space" % option.name, role=Role.RADIO_BUTTON,
               name=option.name, checked=True)
     wait_picked(desk, option.name)
-    desk.wait_usable(Role.PUSH_BUTTON, "Vyhodnoť")
+    desk.wait_usable(Role.PUSH_BUTTON, EVALUATE)
 
-    desk.tab_to(lambda node: node.name == "Vyhodnoť", "Vyhodnoť")
+    desk.tab_to(lambda node: node.name == EVALUATE, EVALUATE)
     mark = desk.events.mark()
     desk.key("space")
     return check_outcome(desk, mark, score, OPTIONS.index(option.name))
@@ -250,8 +259,8 @@ def gone(desk, title):
 
 
 def open_cheat_box(desk):
-    button(desk, "Cheat").do("Press")
-    box = top_level(desk, "Cheat", Role.DIALOG)
+    button(desk, CHEAT).do("Press")
+    box = top_level(desk, CHEAT_TITLE, Role.DIALOG)
     inside = subtree(desk, box)
     fields = [node for node in inside
               if node.offers("EditableText")]
@@ -265,7 +274,7 @@ def open_cheat_box(desk):
         label.startswith(PROMPT) for label in labels),
         "the cheat box's text field is named %r and labelled by %s, not by the prompt %r…"
         % (field.name, labels, PROMPT))
-    for name in ("OK", "Zrušit"):
+    for name in (OK_BUTTON, CANCEL_BUTTON):
         hits = [node for node in inside if node.role == Role.PUSH_BUTTON and node.name == name]
         driver.check(len(hits) == 1, "the cheat box has %d push buttons named %r: %s"
                      % (len(hits), name, [str(node) for node in inside
@@ -295,15 +304,16 @@ def cheat_by_accessibility(desk):
     driver.check(field.text() == WRONG_CODE,
                  "the cheat box's field reads %r after inserting %r" % (field.text(),
                                                                         WRONG_CODE))
-    press_in(desk, box, "OK")
-    error = desk.find("the error box 'Cheat!' after a wrong code", depth=1, name="Cheat!")
+    press_in(desk, box, OK_BUTTON)
+    error = desk.find("the error box %r after a wrong code" % ERROR_TITLE, depth=1,
+                      name=ERROR_TITLE)
     driver.check(error.role in (Role.DIALOG, Role.ALERT),
                  "the error box 'Cheat!' has the role %r" % atspi_session.role_name(error.role))
     messages = [node.name for node in subtree(desk, error)]
-    driver.check("Špatně zadaný cheat !!!" in messages,
+    driver.check(form1.TEXTS["errorText"] in messages,
                  "the error box 'Cheat!' says %s" % messages)
-    press_in(desk, error, "OK")
-    gone(desk, "Cheat!")
+    press_in(desk, error, OK_BUTTON)
+    gone(desk, ERROR_TITLE)
     driver.check(not text_boxes_showing(desk), "a wrong code showed the text boxes")
 
     box, field = open_cheat_box(desk)
@@ -319,8 +329,8 @@ def cheat_by_accessibility(desk):
                              == SHOWS_TEXT_BOXES,
                              "the cheat box's field reading %r after typing it"
                              % SHOWS_TEXT_BOXES)
-    press_in(desk, box, "OK")
-    gone(desk, "Cheat")
+    press_in(desk, box, OK_BUTTON)
+    gone(desk, CHEAT_TITLE)
     shown = atspi_session.wait_until(lambda: len(text_boxes_showing(desk)) == 2 and
                                      text_boxes_showing(desk),
                                      "the two text boxes showing after the code %r"
@@ -333,7 +343,7 @@ def test(binary):
     with Desktop(binary) as desk:
         desk.start_game()
         desk.session.xdotool("windowfocus", "--sync", str(desk.session.window))
-        desk.find("the focus on Start in the ready state", role=Role.PUSH_BUTTON, name="Start",
+        desk.find("the focus on Start in the ready state", role=Role.PUSH_BUTTON, name=START,
                   focused=True)
         check_ready(desk)
 
@@ -343,7 +353,7 @@ def test(binary):
         print("A turn by keyboard: %s, score %d" % (result, score))
         cheat_by_accessibility(desk)
 
-        button(desk, "Konec").do("Press")
+        button(desk, KONEC).do("Press")
         status = desk.session.wait_exit()
         driver.check(status == 0, "Konec ended the game with status %d" % status)
 
