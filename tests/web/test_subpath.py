@@ -1,11 +1,12 @@
 """The site copied into a folder below another site's root, as a host serves it: the root has a
-page of its own and no sw.js. Served from /games/kuzmerka/, the page loads every file of the
-site from there with no failed load and asks nothing of the root; it plays a turn; its
-service worker is registered with the folder as its scope and its script from the folder;
-the manifest's start URL, scope, id and icons resolve inside the folder and are answered
-with 200, and Chromium finds the page installable; the worker keeps every file of the site,
-under the folder; and once it is installed, with the network off and the server stopped, a
-reload plays a turn from the cache."""
+page of its own, a cache of its own and no sw.js, and another copy of the game plays from a
+folder beside. Served from /games/kuzmerka/, the page loads every file of the site from
+there with no failed load and asks nothing of the root; it plays a turn; its service worker
+is registered with the folder as its scope and its script from the folder; the manifest's
+start URL, scope, id and icons resolve inside the folder and are answered with 200, and
+Chromium finds the page installable; the worker keeps every file of the site, under the
+folder, and leaves the root's cache and the other copy's alone; and once it is installed,
+with the network off and the server stopped, a reload plays a turn from the cache."""
 
 import functools
 import http.server
@@ -18,11 +19,22 @@ import urllib.error
 import urllib.parse
 import urllib.request
 
+from selenium.common.exceptions import WebDriverException
+
 import browser
 
 FOLDER = "/games/kuzmerka/"
+BESIDE = "/games/kuzmerka-stara/"  # another copy of the game on the same host
+ROOT_CACHE = "Jiný web"  # what the root's own page keeps, at its own URL
 ROOT_PAGE = ("<!DOCTYPE html><meta charset=utf-8><title>Jiný web</title>"
              "<p>Another site's own page, at the root.\n").encode("utf-8")
+
+# The root's page keeps a copy of itself, as a site of its own may.
+KEEP_ROOT = """
+const done = arguments[arguments.length - 1];
+caches.open(arguments[0]).then(cache => cache.add(location.href)).then(() => done(true),
+                                                                       e => done(String(e)));
+"""
 
 REGISTRATIONS = """
 const done = arguments[arguments.length - 1];
@@ -33,22 +45,22 @@ navigator.serviceWorker.getRegistrations().then(found => done(found.map(r => ({
     e => done(String(e)));
 """
 
+# Every cache of the origin: its name and the URLs it keeps.
 CACHED = """
 const done = arguments[arguments.length - 1];
 (async () => {
-    const found = [];
-    for (const name of await caches.keys()) {
-        const cache = await caches.open(name);
-        for (const request of await cache.keys()) found.push(request.url);
-    }
+    const found = {};
+    for (const name of await caches.keys())
+        found[name] = (await (await caches.open(name)).keys()).map(request => request.url);
     return found;
 })().then(done, e => done({error: String(e)}));
 """
 
 
 class FolderServer:
-    """Another site on 127.0.0.1: its own page at the root, the game's site folder at FOLDER,
-    nothing else. Records every request and every answer, as browser.Server does."""
+    """Another site on 127.0.0.1: its own page at the root, the game's site folder at FOLDER
+    and at BESIDE, nothing else. Records every request and every answer, as browser.Server
+    does."""
 
     def __init__(self, site):
         self.requests = []
@@ -72,11 +84,12 @@ class FolderServer:
                     self.send_header("Content-Length", str(len(ROOT_PAGE)))
                     self.end_headers()
                     return io.BytesIO(ROOT_PAGE)
-                if not path.startswith(FOLDER):
-                    self.send_error(404)
-                    return None
-                self.path = "/" + self.path[len(FOLDER):]
-                return super().send_head()
+                for folder in (FOLDER, BESIDE):
+                    if path.startswith(folder):
+                        self.path = "/" + self.path[len(folder):]
+                        return super().send_head()
+                self.send_error(404)
+                return None
 
             def send_response(self, code, message=None):
                 server.responses.append((getattr(self, "asked", self.path), code))
@@ -116,28 +129,32 @@ def fetch_status(url):
         return str(error)
 
 
-def check_worker(session, server):
-    """The one registration: the folder as its scope, its script the folder's sw.js, active."""
+def check_worker(session, url, before):
+    """One new registration besides those before: the folder url as its scope, its script the
+    folder's sw.js, active and controlling the page."""
     deadline = time.monotonic() + browser.WAIT
     while True:
         found = session.js_async(REGISTRATIONS)
-        if isinstance(found, list) and any(r["active"] == "activated" for r in found):
+        new = [r for r in found if r not in before] if isinstance(found, list) else []
+        if any(r["active"] == "activated" for r in new):
             break
         if time.monotonic() > deadline:
-            session.fail("no service worker became active in %d s; registrations: %s; the "
-                         "server's answers: %s" % (browser.WAIT, found, server.answers()))
+            session.fail("no service worker became active for %s in %d s; registrations: %s; "
+                         "the server's answers: %s" % (url, browser.WAIT, found,
+                                                       session.server.answers()))
         time.sleep(0.1)
-    session.expect(len(found) == 1, "the page has %d service worker registrations: %s"
-                   % (len(found), found))
-    registration = found[0]
-    session.expect(registration["scope"] == server.url,
+    session.expect(len(new) == 1, "the page made %d service worker registrations: %s"
+                   % (len(new), new))
+    registration = new[0]
+    session.expect(registration["scope"] == url,
                    "the service worker's scope is %s, not the site's folder %s"
-                   % (registration["scope"], server.url))
-    session.expect(registration["script"] == server.url + "sw.js",
+                   % (registration["scope"], url))
+    session.expect(registration["script"] == url + "sw.js",
                    "the service worker runs %s, not the folder's %ssw.js"
-                   % (registration["script"], server.url))
+                   % (registration["script"], url))
     session.wait("the service worker to control the page",
                  lambda: session.js("return !!navigator.serviceWorker.controller"))
+    return found
 
 
 def check_manifest(session, server):
@@ -170,11 +187,13 @@ def check_manifest(session, server):
                    % errors)
 
 
-def check_loads(session, server, site):
-    """Every file of the site asked for from the folder, nothing of the root, no failure."""
-    asked = {urllib.parse.urlsplit(path).path for path in server.requests}
+def check_loads(session, server, site, since):
+    """Every file of the site asked for from the folder, nothing of the root or of the copy
+    beside it, no failure; since: the requests before the page in FOLDER was opened."""
+    asked = {urllib.parse.urlsplit(path).path for path in server.requests[since:]}
     outside = sorted(path for path in asked if not path.startswith(FOLDER))
-    session.expect(not outside, "the page asked the other site's root for %s" % outside)
+    session.expect(not outside, "the page in %s asked the server for %s, outside its folder"
+                   % (FOLDER, outside))
     failed = [(path, status) for path, status in server.responses if status >= 400]
     session.expect(not failed, "the server answered %s" % ", ".join(
         "%d for %s" % (status, path) for path, status in failed))
@@ -184,30 +203,60 @@ def check_loads(session, server, site):
                    % (missing, sorted(asked)))
 
 
-def check_cached(session, server, site):
-    cached = session.wait("the service worker to have cached the site",
-                          lambda: (lambda c: isinstance(c, list) and c)(
-                              session.js_async(CACHED)))
-    outside = sorted(url for url in cached if not url.startswith(server.url))
-    session.expect(not outside, "the service worker keeps files outside the folder: %s"
-                   % outside)
-    kept = {url[len(server.url):].split("?")[0] or "index.html" for url in cached}
+def caches(session):
+    found = session.js_async(CACHED)
+    session.expect(isinstance(found, dict) and "error" not in found,
+                   "the origin's caches cannot be read: %s" % found)
+    return found
+
+
+def check_cached(session, url, site, caches_before):
+    """Once its worker is active: a new cache keeps every file of the site under the folder
+    url, and nothing else; every cache there was before is still there, as it was."""
+    found = caches(session)
+    gone = ["%r (%d files, now %s)" % (name, len(urls), "gone" if name not in found else
+                                        "%d files" % len(found[name]))
+            for name, urls in caches_before.items() if found.get(name) != urls]
+    session.expect(not gone, "the service worker of %s dropped or changed the caches others "
+                   "keep: %s" % (url, ", ".join(gone)))
+    new = sorted(set(found) - set(caches_before))
+    session.expect(len(new) == 1, "the service worker of %s made the caches %s, not one"
+                   % (url, new))
+    cached = found[new[0]]
+    outside = sorted(u for u in cached if not u.startswith(url))
+    session.expect(not outside, "the service worker of %s keeps files outside its folder: %s"
+                   % (url, outside))
+    kept = {u[len(url):].split("?")[0] or "index.html" for u in cached}
     # The worker's own script the browser keeps with its registration.
     missing = sorted(set(site_files(site)) - kept - {"sw.js"})
-    session.expect(not missing, "the service worker keeps none of %s (it keeps %s)"
-                   % (missing, sorted(kept)))
+    session.expect(not missing, "the service worker of %s keeps none of %s (it keeps %s)"
+                   % (url, missing, sorted(kept)))
+    return found
 
 
 def test(context):
     with context.session(load=False) as session:
         session.server.stop()
         server = session.server = FolderServer(context.site)
+        # The neighbours: the root's page with its cache, and the copy beside, installed.
+        try:
+            session.driver.get(server.origin + "/")
+        except WebDriverException as error:
+            session.fail("the root's page did not open: %s" % error.msg)
+        kept = session.js_async(KEEP_ROOT, ROOT_CACHE)
+        session.expect(kept is True, "the root's page could not keep its cache: %s" % kept)
+        neighbours = caches(session)
+        session.open(server.origin + BESIDE)
+        registrations = check_worker(session, server.origin + BESIDE, [])
+        neighbours = check_cached(session, server.origin + BESIDE, context.site, neighbours)
+
+        since = len(server.requests)
         session.open(server.url)
         session.turn(browser.right, 0)
-        check_worker(session, server)
+        check_worker(session, server.url, registrations)
         check_manifest(session, server)
-        check_cached(session, server, context.site)
-        check_loads(session, server, context.site)
+        check_cached(session, server.url, context.site, neighbours)
+        check_loads(session, server, context.site, since)
 
         session.cdp("Network.enable")
         session.cdp("Network.emulateNetworkConditions", offline=True, latency=0,
