@@ -150,7 +150,14 @@ mergeInto(LibraryManager.library, {
     clearInterval(kuzmerkaPage.timer);
     var root = document.documentElement;
     root.dataset.ended = '1';
-    document.getElementById('Form1').inert = true;
+    var form = document.getElementById('Form1');
+    form.inert = true;
+    // Inert stops the player, not a script: a click it sends would still check a radio, and
+    // no one would show the game again afterwards.
+    form.addEventListener('click', function(event) {
+      event.preventDefault();
+      event.stopImmediatePropagation();
+    }, true);
     document.getElementById('ended').hidden = false;
     // Allowed for an installed app's window and a tab that a script opened or that has one
     // history entry; elsewhere the browser refuses, and the page stays, saying why.

@@ -27,13 +27,44 @@ def check_ended(session):
     session.expect(len(log) == 1, "the ball hopped on after the end: %s" % log)
     session.expect(session.intervals() == 0, "%d intervals run on after the end"
                    % session.intervals())
-    # No more input: Start, Cheat and the options do nothing now.
-    for element_id in ("Command1", "Command5", "Option1_3"):
-        session.click(element_id)
+    check_inert(session)
+
+
+# Every kind of event a script can send the form's elements, sent to each of them.
+DISPATCH = """
+for (const e of document.getElementById('Form1').querySelectorAll('[id]')) {
+    e.click();
+    for (const type of ['mousedown', 'mouseup', 'click'])
+        e.dispatchEvent(new MouseEvent(type, {bubbles: true, cancelable: true}));
+    for (const type of ['input', 'change'])
+        e.dispatchEvent(new Event(type, {bubbles: true}));
+    for (const key of [' ', 'Enter', 'ArrowRight'])
+        e.dispatchEvent(new KeyboardEvent('keydown', {key, bubbles: true, cancelable: true}));
+}
+"""
+
+
+def check_inert(session):
+    """After the end no click, key, tick or script-sent event changes anything on the form,
+    opens a box or says a word."""
+    before = session.form_state()
+    session.expect(before["intervals"] == 0, "%d intervals run after the end"
+                   % before["intervals"])
+    for element_id in ["Command%d" % n for n in range(1, 7)] + ["Option1_3", "Label8"]:
+        if session.shown(element_id):
+            session.click(element_id)
+    session.click_at(*picture_point(session, "Image1"))
+    session.keys(Keys.TAB, Keys.SPACE, Keys.ENTER, Keys.ARROW_RIGHT, Keys.ARROW_DOWN)
+    session.js(DISPATCH)
     time.sleep(SETTLE)
-    session.expect(len(session.ball_log()) == 1, "a click after the end set the ball hopping")
-    session.expect(session.open_dialogs() == [], "a click on Cheat after the end opened %s"
-                   % session.open_dialogs())
+    after = session.form_state()
+    changed = sorted(k for k in before["controls"] if before["controls"][k] != after["controls"][k])
+    session.expect(not changed, "input after the end changed %s: %s became %s"
+                   % (changed, [before["controls"][k] for k in changed],
+                      [after["controls"][k] for k in changed]))
+    for key in ("status", "said", "dialogs", "intervals"):
+        session.expect(after[key] == before[key], "input after the end changed the page's %s "
+                       "from %r to %r" % (key, before[key], after[key]))
 
 
 def picture_point(session, element_id):
