@@ -8,7 +8,42 @@ import browser
 WHOLE = browser.form1.GAME["picturePixels"][0]  # the whole picture's width
 
 
+# Viewports the window is resized to after load, and back: each time the form is fitted again.
+RESIZES = [(360, 640), (1024, 768), (400, 300), (700, 520), browser.DESKTOP]
+
+
+def check_fits(session, width, height):
+    """The form's drawn box lies inside the viewport at the largest scale that fits, never
+    above 1."""
+    fits = min(1, width / session.fixture.form_size[0], height / session.fixture.form_size[1])
+    box = session.js("const r = document.getElementById('Form1').getBoundingClientRect();"
+                     "return [r.left, r.top, r.width, r.height, innerWidth, innerHeight]")
+    session.expect(box[4:] == [width, height], "the viewport is %s, not %s"
+                   % (box[4:], [width, height]))
+    drawn = [box[2] / session.fixture.form_size[0], box[3] / session.fixture.form_size[1]]
+    session.expect(all(0.9 * fits <= s <= fits + 1e-6 for s in drawn)
+                   and box[0] >= -0.5 and box[1] >= -0.5
+                   and box[0] + box[2] <= width + 0.5 and box[1] + box[3] <= height + 0.5,
+                   "in a %d x %d viewport the form is drawn at %s, scaled by %s; %g fits"
+                   % (width, height, [round(v, 1) for v in box[:4]], drawn, fits))
+
+
+def check_resizes(context):
+    with context.session() as session:
+        for width, height in RESIZES:
+            session.cdp("Emulation.setDeviceMetricsOverride", width=width, height=height,
+                        deviceScaleFactor=1, mobile=False)
+            session.wait("the viewport to become %d x %d" % (width, height),
+                         lambda: session.js("return [innerWidth, innerHeight]") == [width, height])
+            # The page fits the form in its resize handler, before the next frame.
+            session.js_async("const done = arguments[arguments.length - 1];"
+                             "requestAnimationFrame(() => requestAnimationFrame(() => done()));")
+            check_fits(session, width, height)
+        session.turn(browser.right, 0)
+
+
 def test(context):
+    check_resizes(context)
     fixture = context.fixture
     width, height = browser.PHONE
     with context.session(viewport=browser.PHONE, touch=True) as session:
