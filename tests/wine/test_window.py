@@ -1,8 +1,9 @@
-"""The window under Wine as Windows tools and a player see it: title, fixed client size, every
-child control at its design place with its caption and state after Load, the cups drawn round
-their places, no ball, the red "0" centred in its label, the help text, and the same read
-through the form's IAccessible; the exe's version and icon resources; and a click sent by
-code to a disabled option button refused."""
+"""The window under Wine as Windows tools and a player see it, held to form1.json: title, fixed
+client size, every child control at its place with its caption and state after Load, the cups
+drawn round their places, no ball, the red "0" centred in its label, the help text; through the
+form's IAccessible every captioned label at its place with its whole caption, shown or hidden
+as after Load, the picture 0 px wide, and the picture's and the score's spoken words; the exe's
+version and icon resources; and a click sent by code to a disabled option button refused."""
 
 import os
 import time
@@ -70,6 +71,14 @@ def test(exe, probe, template):
         picture = winedriver.item_at(tree, state, form1.twips("Image1")[:2] + (0,)
                                      + form1.twips("Image1")[3:])
         check(not winedriver.shown(picture), "the picture shows after Load: %s" % picture)
+        # The words a screen reader is given for the items that have them.
+        for name, item in (("Image1", picture),
+                           ("Label1", winedriver.item_at(tree, state, SCORE))):
+            wanted = (form1.spoken_name(name) or form1.caption(name),
+                      form1.spoken_description(name))
+            check((item["name"], item["description"]) == wanted,
+                  "%s is told as %r, not %r" % (name, (item["name"], item["description"]),
+                                                 wanted))
 
         resources = session.probe("resources", session.windows_path(exe))
         check(resources.get("ProductName") == "Kuzmerka"
