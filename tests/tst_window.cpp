@@ -257,9 +257,9 @@ void WindowTest::stackingPutsFrontItemsInFront_data()
     for (int i = 0; i < fixture::columns(); ++i)
         row(QStringLiteral("Shape2(%1)").arg(i), QStringLiteral("Shape1(%1)").arg(i));
     // Every child window lies in front of every windowless item, so of the frontmost one.
-    const QString frontmost = fixture::stackingFrontToBack().constFirst();
+    const QString firstWindowless = fixture::stackingFrontToBack().constFirst();
     for (const QString& child : fixture::childWindowsInFront())
-        row(child, frontmost);
+        row(child, firstWindowless);
 }
 
 void WindowTest::stackingPutsFrontItemsInFront()

@@ -156,7 +156,7 @@ QStringList ready(const char* key)
 
 QJsonValue readyValue(const char* key)
 {
-    const QJsonValue value = root().value("ready").toObject().value(QLatin1String(key));
+    QJsonValue value = root().value("ready").toObject().value(QLatin1String(key));
     if (value.isUndefined())
         unusable(QStringLiteral("no value ready.") + key);
     return value;
@@ -314,7 +314,7 @@ QColor colour(const QString& value)
     const uint number = value.mid(2).toUInt(&ok, 16);
     if (!value.startsWith(QLatin1String("&H")) || !ok || (number & 0x80000000U) != 0)
         return {};
-    return QColor(int(number & 0xFFU), int((number >> 8) & 0xFFU), int((number >> 16) & 0xFFU));
+    return {int(number & 0xFFU), int((number >> 8) & 0xFFU), int((number >> 16) & 0xFFU)};
 }
 
 } // namespace kuzmerka::testing::fixture
