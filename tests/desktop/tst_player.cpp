@@ -343,11 +343,14 @@ constexpr int pickColumn = 2;
 }
 
 enum class Ending { Konec, Picture };
+// What still reaches the window after the end.
+enum class After { Clicks, Keys, Actions, Ticks };
 
 } // namespace
 
 Q_DECLARE_METATYPE(State)
 Q_DECLARE_METATYPE(Ending)
+Q_DECLARE_METATYPE(After)
 
 class PlayerTest : public QObject {
     Q_OBJECT
@@ -430,7 +433,10 @@ void PlayerTest::typedAnswerIsTakenAsTyped()
     QVERIFY(!w.hasEnded());
 
     if (!taken) {
-        QCOMPARE(seen.errors, 1);
+        QVERIFY2(seen.errors == 1,
+            qPrintable(QStringLiteral("%1 error boxes for the answer '%2' (%3)")
+                           .arg(seen.errors)
+                           .arg(typed, ok ? "OK" : "Cancel")));
         QCOMPARE(seen.errorTitle, fx::text("errorTitle"));
         QCOMPARE(seen.errorText, fx::text("errorText"));
         QCOMPARE(seen.errorIcon, QMessageBox::Critical);
@@ -445,7 +451,8 @@ void PlayerTest::typedAnswerIsTakenAsTyped()
     QFETCH(bool, patches);
     QFETCH(bool, boxes);
     QFETCH(bool, wholePicture);
-    QCOMPARE(seen.errors, 0);
+    QVERIFY2(seen.errors == 0,
+        qPrintable(QStringLiteral("the error box came up for the code '%1'").arg(typed)));
     for (const char* patch : {"Label6", "Label7", "Label8"})
         QVERIFY2(w.findChild<QLabel*>(QLatin1String(patch))->isVisible() == patches, patch);
     QCOMPARE(w.text(1)->isVisible(), boxes);
@@ -614,6 +621,7 @@ void PlayerTest::arrowKeysMoveThePickByOneAndWrap()
     QCOMPARE(w.game().module().ChosenPosition, from);
 
     std::vector<std::unique_ptr<QSignalSpy>> picks;
+    picks.reserve(std::size_t(fx::columns()));
     for (int column = 0; column < fx::columns(); ++column)
         picks.push_back(std::make_unique<QSignalSpy>(w.option(column), &QRadioButton::toggled));
 
@@ -776,14 +784,22 @@ void PlayerTest::nothingTakesEffectAfterTheEnd_data()
 {
     QTest::addColumn<Ending>("ending");
     QTest::addColumn<State>("state");
+    QTest::addColumn<After>("after");
 
     for (const Ending ending : {Ending::Konec, Ending::Picture}) {
         for (const State state : {State::Hopping, State::Stopped, State::Picked}) {
-            QTest::addRow("%s, %s", ending == Ending::Konec ? "Konec" : "a click on the picture",
-                state == State::Hopping       ? "hopping"
-                    : state == State::Stopped ? "stopped"
-                                              : "picked")
-                << ending << state;
+            for (const After after : {After::Clicks, After::Keys, After::Actions, After::Ticks}) {
+                QTest::addRow("%s, %s, then %s",
+                    ending == Ending::Konec ? "Konec" : "a click on the picture",
+                    state == State::Hopping       ? "hopping"
+                        : state == State::Stopped ? "stopped"
+                                                  : "picked",
+                    after == After::Clicks        ? "clicks"
+                        : after == After::Keys    ? "keys"
+                        : after == After::Actions ? "accessible actions"
+                                                  : "the timer's time")
+                    << ending << state << after;
+            }
         }
     }
 }
@@ -794,6 +810,7 @@ void PlayerTest::nothingTakesEffectAfterTheEnd()
 {
     QFETCH(Ending, ending);
     QFETCH(State, state);
+    QFETCH(After, after);
 
     GameWindow game;
     game.waitUntilActive();
@@ -806,6 +823,7 @@ void PlayerTest::nothingTakesEffectAfterTheEnd()
         clickAt(w, onPicture(pixelsPerPoint() / 2, 10));
     QCOMPARE(game.platform.ends, 1);
     QVERIFY(!w.isVisible());
+    QVERIFY2(!w.timer().isActive(), "the timer still runs after the end");
     const QStringList atEnd = everything(w, game.platform);
 
     QStringList controls;
@@ -813,36 +831,44 @@ void PlayerTest::nothingTakesEffectAfterTheEnd()
         controls << QStringLiteral("Command%1").arg(n);
     for (int column = 0; column < fx::columns(); ++column)
         controls << QStringLiteral("Option1%1").arg(column);
-
-    // Clicks where the controls and the picture were.
-    for (const QString& name : controls)
-        clickOn(w, w.findChild<QWidget*>(name));
-    clickAt(w, onPicture(pixelsPerPoint() / 2, 10));
-    QCOMPARE(everything(w, game.platform), atEnd);
-
-    // Keys to the window, and to each control.
     const int keys[] = {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Right, Qt::Key_Left,
         Qt::Key_Up, Qt::Key_Down, Qt::Key_Tab};
-    for (const int key : keys)
-        keyOnWindow(w, key);
-    for (const QString& name : controls) {
-        for (const int key : keys) {
-            QTest::keyClick(w.findChild<QWidget*>(name), Qt::Key(key),
-                key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
-        }
-    }
-    QCOMPARE(everything(w, game.platform), atEnd);
 
-    // Every accessible action of every control, as a screen reader or switch access sends it.
-    for (const QString& name : controls) {
-        QAccessibleInterface* accessible
-            = QAccessible::queryAccessibleInterface(w.findChild<QWidget*>(name));
-        QVERIFY2(accessible && accessible->actionInterface(),
-            qPrintable(name + " has no accessible actions"));
-        for (const QString& action : accessible->actionInterface()->actionNames())
-            accessible->actionInterface()->doAction(action);
+    switch (after) {
+    case After::Clicks:
+        // Where the controls and the picture were.
+        for (const QString& name : controls)
+            clickOn(w, w.findChild<QWidget*>(name));
+        clickAt(w, onPicture(pixelsPerPoint() / 2, 10));
+        break;
+    case After::Keys:
+        // To the window, and to each control.
+        for (const int key : keys)
+            keyOnWindow(w, key);
+        for (const QString& name : controls) {
+            for (const int key : keys) {
+                QTest::keyClick(w.findChild<QWidget*>(name), Qt::Key(key),
+                    key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+            }
+        }
+        break;
+    case After::Actions:
+        // Press and Toggle on every control, as a screen reader or switch access that read the
+        // actions while the window lived sends them: the ended window may offer none.
+        for (const QString& name : controls) {
+            QAccessibleInterface* accessible
+                = QAccessible::queryAccessibleInterface(w.findChild<QWidget*>(name));
+            QVERIFY2(accessible && accessible->actionInterface(),
+                qPrintable(name + " has no accessible actions"));
+            for (const QString& action : {QAccessibleActionInterface::pressAction(),
+                     QAccessibleActionInterface::toggleAction()})
+                accessible->actionInterface()->doAction(action);
+        }
+        break;
+    case After::Ticks:
+        break;
     }
-    // A Press clicks a moment later; the timer would have ticked meanwhile.
+    // A Press clicks a moment later; a running timer would tick meanwhile.
     QTest::qWait(std::max(pressDelayMs, 3 * fx::game().value("hopIntervalMs").toInt()));
     QCOMPARE(everything(w, game.platform), atEnd);
     QVERIFY(game.platform.faults.empty());
