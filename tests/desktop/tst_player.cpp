@@ -383,13 +383,24 @@ void PlayerTest::typedAnswerIsTakenAsTyped_data()
     QTest::addColumn<bool>("boxes");        // Text1 and Text2 shown afterwards
     QTest::addColumn<bool>("wholePicture"); // else width 0
 
-    // The refused answers start from the patches shown, where "509" would hide them.
-    QTest::newRow("' 509', a space before") << " 509" << true << true << false;
-    QTest::newRow("'509 ', a space after") << "509 " << true << true << false;
-    QTest::newRow("full-width digits") << QStringLiteral("５０９") << true << true << false;
-    QTest::newRow("OK on an empty field") << "" << true << true << false;
-    QTest::newRow("Cancel on a typed code") << code("hidePatches") << false << true << false;
-    QTest::newRow("Cancel on ' 381'") << " 381" << false << false << false;
+    const auto refused = [](const char* name, const QString& text, bool ok, bool wholeFirst) {
+        QTest::newRow(name) << text << ok << wholeFirst << false << false << false << false;
+    };
+    // Each of the fixture's answers that are no code, from a fresh game and from one with the
+    // patches and the whole picture shown, where a "509" taken would hide the patches.
+    for (const auto& value : fx::root().value("texts").toObject().value("notCodes").toArray()) {
+        const QString text = value.toString();
+        for (const bool wholeFirst : {false, true}) {
+            QTest::addRow("%s, %s",
+                text.isEmpty() ? "OK on an empty field" : qPrintable("'" + text + "' typed"),
+                wholeFirst ? "the whole picture shown" : "fresh")
+                << text << true << wholeFirst << false << false << false << false;
+        }
+    }
+    refused("Cancel on 509, the whole picture shown", code("hidePatches"), false, true);
+    refused("Cancel on 381", code("showBoxes"), false, false);
+    refused("Cancel on 40404", code("showAll"), false, false);
+    refused("Cancel on an empty field", QString(), false, false);
 
     QTest::newRow("509 hides the patches")
         << code("hidePatches") << true << true << true << false << false << true;
