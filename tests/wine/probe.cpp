@@ -1,12 +1,11 @@
 // Reads the game's window from outside, as Windows automation tools do: finds it by its title,
 // prints its client area, DPI and child controls (class, text, place, enabled, visible,
 // checked, focused), walks its IAccessible, reads and answers the cheat's boxes, and posts
-// WM_CLOSE; reads the controls' fonts inside the game (fonthook.cpp) and draws the design's
-// captions to hold the window's pixels against. Prints one JSON object; exit status 2 when the
-// window is not there.
+// WM_CLOSE; reads the controls' fonts and the system's cursors inside the game (fonthook.cpp) and
+// draws the captions a test gives, in the fonts it gives, to hold the window's pixels against.
+// Prints one JSON object; exit status 2 when the window is not there.
 #include "design.h"
 #include "fonthook.h"
-#include "fonts.h"
 
 #include <windows.h>
 
@@ -319,41 +318,111 @@ int answer(HWND window, const std::wstring& how, const std::wstring& text)
     return 3;
 }
 
-// Whether each caption of the design fits its control in the font the game makes for the
-// window's DPI: the size the text needs beside the size it has.
-int fits(HWND window)
+// A caption as the test gives it, from its own expected values: the control's name, whether it
+// is a command button or a label, its rectangle in twips, its font's face, points, weight and
+// character set, and the caption as hexadecimal UTF-16 units, which no command line's code page
+// mangles: "Label5;label;2520,720,855,495;Times New Roman;15.75;700;238;42.6f.64.79.3a".
+struct Caption {
+    std::string name;
+    bool button = false;
+    long rect[4] = {};
+    std::wstring face;
+    double points = 0;
+    int weight = 0;
+    int charset = 0;
+    std::wstring text;
+};
+
+std::vector<std::wstring> split(const std::wstring& text, wchar_t separator)
+{
+    std::vector<std::wstring> parts;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t at = text.find(separator, from);
+        parts.push_back(text.substr(from, at == std::wstring::npos ? at : at - from));
+        if (at == std::wstring::npos)
+            return parts;
+        from = at + 1;
+    }
+}
+
+bool parseCaption(const std::wstring& given, Caption& caption)
+{
+    const auto parts = split(given, L';');
+    if (parts.size() != 8)
+        return false;
+    const auto numbers = split(parts[2], L',');
+    if (numbers.size() != 4)
+        return false;
+    caption.name = utf8(parts[0]);
+    caption.button = parts[1] == L"command";
+    for (std::size_t i = 0; i < 4; ++i)
+        caption.rect[i] = std::wcstol(numbers[i].c_str(), nullptr, 10);
+    caption.face = parts[3];
+    caption.points = std::wcstod(parts[4].c_str(), nullptr);
+    caption.weight = _wtoi(parts[5].c_str());
+    caption.charset = _wtoi(parts[6].c_str());
+    for (const auto& unit : split(parts[7], L'.')) {
+        if (!unit.empty())
+            caption.text += static_cast<wchar_t>(std::wcstoul(unit.c_str(), nullptr, 16));
+    }
+    return true;
+}
+
+std::vector<Caption> captionsGiven(int argc, wchar_t** argv, int from)
+{
+    std::vector<Caption> captions;
+    for (int at = from; at < argc; ++at) {
+        Caption caption;
+        if (!parseCaption(argv[at], caption)) {
+            std::printf("{\"error\": \"a caption not of the form name;kind;rect;face;points;"
+                        "weight;charset;text: %s\"}\n",
+                utf8(argv[at]).c_str());
+            return {};
+        }
+        captions.push_back(caption);
+    }
+    return captions;
+}
+
+// The font a caption is given in, at a DPI: as many pixels as its points take at that DPI.
+HFONT captionFont(const Caption& caption, UINT dpi)
+{
+    const int height = -static_cast<int>(std::lround(caption.points * dpi / 72.0));
+    // Where the named face is missing, as under Wine, its family picks a like one.
+    const BYTE family = caption.face == L"Times New Roman" ? FF_ROMAN : FF_SWISS;
+    return CreateFontW(height, 0, 0, 0, caption.weight, FALSE, FALSE, FALSE,
+        static_cast<DWORD>(caption.charset), OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+        CLEARTYPE_QUALITY, VARIABLE_PITCH | family, caption.face.c_str());
+}
+
+// Whether each caption given fits its control in its font at the window's DPI: the size the
+// text needs beside the size it has.
+int fits(HWND window, const std::vector<Caption>& captions)
 {
     const UINT dpi = GetDpiForWindow(window);
     HDC dc = CreateCompatibleDC(nullptr);
     std::string out = "{\"dpi\": " + std::to_string(dpi) + ", \"captions\": [";
     bool first = true;
-    for (const auto& control : kuzmerka::design::controls()) {
-        if (control.caption.empty())
-            continue;
-        const bool button = control.kind == kuzmerka::design::Kind::CommandButton;
-        const int width = MulDiv(control.rect.width, static_cast<int>(dpi), 1440);
-        const int height = MulDiv(control.rect.height, static_cast<int>(dpi), 1440);
+    for (const Caption& caption : captions) {
+        const bool button = caption.button;
+        const int width = MulDiv(static_cast<int>(caption.rect[2]), static_cast<int>(dpi), 1440);
+        const int height = MulDiv(static_cast<int>(caption.rect[3]), static_cast<int>(dpi), 1440);
         // A push button draws its caption inside its 3D edge and focus rectangle.
         const int margin = button ? MulDiv(3, static_cast<int>(dpi), 96) : 0;
         const int edge = button ? MulDiv(2, static_cast<int>(dpi), 96) : 0;
-        HFONT font = kuzmerka::win32::makeFont(
-            control.font != nullptr ? *control.font : kuzmerka::design::windowDefault, dpi);
+        HFONT font = captionFont(caption, dpi);
         HGDIOBJ old = SelectObject(dc, font);
-        const int length = MultiByteToWideChar(CP_UTF8, 0, control.caption.data(),
-            static_cast<int>(control.caption.size()), nullptr, 0);
-        std::wstring text(static_cast<std::size_t>(length), L'\0');
-        MultiByteToWideChar(CP_UTF8, 0, control.caption.data(),
-            static_cast<int>(control.caption.size()), text.data(), length);
+        const int length = static_cast<int>(caption.text.size());
         RECT need{0, 0, width - 2 * margin, 0};
-        DrawTextW(dc, text.c_str(), length, &need,
+        DrawTextW(dc, caption.text.c_str(), length, &need,
             DT_CALCRECT | DT_NOPREFIX | (button ? DT_SINGLELINE : DT_WORDBREAK));
         SelectObject(dc, old);
         DeleteObject(font);
         char entry[256];
         std::snprintf(entry, sizeof entry,
-            R"({"name": "%.*s", "need": [%ld, %ld], "have": [%d, %d]})",
-            static_cast<int>(control.name.size()), control.name.data(), need.right + 2 * margin,
-            need.bottom + 2 * edge, width, height);
+            R"({"name": "%s", "need": [%ld, %ld], "have": [%d, %d]})", caption.name.c_str(),
+            need.right + 2 * margin, need.bottom + 2 * edge, width, height);
         out += std::string(first ? "" : ", ") + entry;
         first = false;
     }
@@ -362,40 +431,31 @@ int fits(HWND window)
     return 0;
 }
 
-// The ink of a caption as the design's font draws it at a DPI, black on white with room all
-// round: the size of the box round its ink and the bands of rows its lines make. The font is
-// the game's for its face and weight, with the height that the design's points need at that
-// DPI worked out here, so that the window's own pixels can be held against it.
+// The ink of a caption as its font draws it at a DPI, black on white with room all round: the
+// size of the box round its ink and the bands of rows its lines make, so that the window's own
+// pixels can be held against it.
 struct Ink {
     int width = 0;
     int height = 0;
     int bands = 0;
 };
 
-Ink inkOf(const kuzmerka::design::Control& control, UINT dpi)
+Ink inkOf(const Caption& caption, UINT dpi)
 {
-    const auto& design = control.font != nullptr ? *control.font : kuzmerka::design::windowDefault;
+    HFONT font = captionFont(caption, dpi);
     LOGFONTW logical{};
-    HFONT model = kuzmerka::win32::makeFont(design, USER_DEFAULT_SCREEN_DPI);
-    GetObjectW(model, sizeof logical, &logical);
-    DeleteObject(model);
-    logical.lfHeight
-        = -static_cast<LONG>(std::lround(design.points * dpi / kuzmerka::design::pointsPerInch));
-    HFONT font = CreateFontIndirectW(&logical);
-
-    const bool label = control.kind == kuzmerka::design::Kind::Label;
-    const int length = MultiByteToWideChar(
-        CP_UTF8, 0, control.caption.data(), static_cast<int>(control.caption.size()), nullptr, 0);
-    std::wstring text(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, control.caption.data(),
-        static_cast<int>(control.caption.size()), text.data(), length);
+    GetObjectW(font, sizeof logical, &logical);
+    const bool label = !caption.button;
+    const std::wstring& text = caption.text;
+    const int length = static_cast<int>(text.size());
     // A label wraps its caption at its width, as the game draws it; a button keeps one line.
     const UINT format = DT_NOPREFIX | (label ? DT_WORDBREAK : DT_SINGLELINE);
     const int room = -logical.lfHeight;
 
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ oldFont = SelectObject(dc, font);
-    RECT bounds{0, 0, label ? MulDiv(control.rect.width, static_cast<int>(dpi), 1440) : 0, 0};
+    RECT bounds{0, 0,
+        label ? MulDiv(static_cast<int>(caption.rect[2]), static_cast<int>(dpi), 1440) : 0, 0};
     DrawTextW(dc, text.c_str(), length, &bounds, format | DT_CALCRECT);
     const int width = bounds.right + 2 * room;
     const int height = bounds.bottom + 2 * room;
@@ -454,18 +514,15 @@ Ink inkOf(const kuzmerka::design::Control& control, UINT dpi)
     return ink;
 }
 
-int captionInks(UINT dpi)
+int captionInks(UINT dpi, const std::vector<Caption>& captions)
 {
     std::string out = "{\"dpi\": " + std::to_string(dpi) + ", \"inks\": {";
     bool first = true;
-    for (const auto& control : kuzmerka::design::controls()) {
-        if (control.caption.empty())
-            continue;
-        const Ink ink = inkOf(control, dpi);
+    for (const Caption& caption : captions) {
+        const Ink ink = inkOf(caption, dpi);
         char entry[128];
-        std::snprintf(entry, sizeof entry, R"("%.*s": [%d, %d, %d])",
-            static_cast<int>(control.name.size()), control.name.data(), ink.width, ink.height,
-            ink.bands);
+        std::snprintf(entry, sizeof entry, R"("%s": [%d, %d, %d])", caption.name.c_str(), ink.width,
+            ink.height, ink.bands);
         out += std::string(first ? "" : ", ") + entry;
         first = false;
     }
@@ -884,10 +941,14 @@ int wmain(int argc, wchar_t** argv)
     }
     if (command == L"cursor")
         return cursor(window, argc, argv);
-    if (command == L"fits")
-        return fits(window);
-    if (command == L"inks" && argc > 2)
-        return captionInks(static_cast<UINT>(_wtoi(argv[2])));
+    if (command == L"fits") {
+        const auto captions = captionsGiven(argc, argv, 2);
+        return captions.empty() ? 1 : fits(window, captions);
+    }
+    if (command == L"inks" && argc > 2) {
+        const auto captions = captionsGiven(argc, argv, 3);
+        return captions.empty() ? 1 : captionInks(static_cast<UINT>(_wtoi(argv[2])), captions);
+    }
     if (command == L"fonts")
         return controlFonts(window);
     if (command == L"redraw") {

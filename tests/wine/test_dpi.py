@@ -11,10 +11,12 @@ DPI, and whole, inside its control's frame."""
 from collections import Counter
 
 import winedriver
-from winedriver import CAPTIONS, COLUMNS, COMMANDS, HELP, SCORE, check, count, cup, dark, rect
+from winedriver import (CAPTIONS, COLUMNS, COMMANDS, HELP, SCORE, check, count, cup, dark, form1,
+                        rect)
 
-# The design's font of every child control: the window's default, 8.25 pt MS Sans Serif.
-CHILD_FONT = {"points": 8.25, "weight": 400, "face": "MS Sans Serif"}
+# The font of every child control and of the labels without a named font: the window's
+# default, 8.25 pt MS Sans Serif, in the Central European character set the captions need.
+CHILD_FONT = {"points": 8.25, "weight": 400, "face": "MS Sans Serif", "charset": 238}
 POINTS_PER_INCH = 72
 # Wine draws a push button's frame and focus rectangle in its outer 4 pixels at every DPI; a
 # label draws its caption from its very edge.
@@ -22,14 +24,35 @@ BUTTON_FRAME = 4
 # The captions shown after Load: the design's name, its rectangle, and how far in from the
 # rectangle's edges the caption lies.
 SHOWN_CAPTIONS = [("Command%d" % number, COMMANDS[number], BUTTON_FRAME) for number in COMMANDS]
-SHOWN_CAPTIONS += [("Label9", HELP, 0), ("Label5", winedriver.form1.twips("Label5"), 0),
-                   ("Label1", SCORE, 0), ("Label4", winedriver.form1.twips("Label4"), 0)]
+SHOWN_CAPTIONS += [("Label9", HELP, 0), ("Label5", form1.twips("Label5"), 0),
+                   ("Label1", SCORE, 0), ("Label4", form1.twips("Label4"), 0)]
 # The screen and the probe's drawing may place a glyph's edge a pixel apart.
 INK_TOLERANCE = 1
 
 
+def captions(session):
+    """Every caption of the window as the probe takes it, with its place and font from
+    form1.json; the credit line, whose words are the program's own, as the window tells a
+    screen reader."""
+    tree = session.accessible()
+    state = session.probe()
+    given = []
+    for row in form1.CONTROLS:
+        if row["kind"] not in ("command", "label"):
+            continue
+        text = row["caption"]
+        if text is None:
+            text = winedriver.item_at(tree, state, tuple(row["rect"]), session.dpi)["name"]
+        font = row.get("font") or dict(CHILD_FONT, family=CHILD_FONT["face"])
+        given.append(";".join([
+            row["name"], row["kind"], ",".join(map(str, row["rect"])), font["family"],
+            str(font["points"]), str(font["weight"]), str(font["charset"]),
+            ".".join("%x" % ord(c) for c in text)]))
+    return given
+
+
 def check_captions_fit(session, dpi):
-    fits = session.probe("fits")
+    fits = session.probe("fits", *captions(session))
     check(fits["dpi"] == dpi, "the window reports %s dpi, not %d" % (fits["dpi"], dpi))
     for caption in fits["captions"]:
         need, have = caption["need"], caption["have"]
@@ -109,7 +132,7 @@ def check_captions_drawn(session, dpi):
     or a line of it lost, is smaller or has fewer bands."""
     session.probe("redraw")
     image = session.grab()
-    drawn = session.probe("inks", str(dpi))["inks"]
+    drawn = session.probe("inks", str(dpi), *captions(session))["inks"]
     wrong = []
     for name, design, frame in SHOWN_CAPTIONS:
         seen, wanted = ink(image, rect(design, dpi), frame), drawn[name]
