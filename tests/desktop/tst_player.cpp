@@ -14,11 +14,11 @@
 #include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -36,6 +36,7 @@ namespace fx = kuzmerka::testing::fixture;
 namespace {
 
 constexpr int modalPollMs = 10;
+constexpr qint64 stuckBoxMs = 5000;
 constexpr int pressDelayMs = 500; // an accessible Press clicks about 100 ms later
 
 // --- Where things are, in window pixels, from the fixture -------------------------------------
@@ -239,6 +240,7 @@ public:
     BoxAnswerer(SeenBoxes& seen, QString text, bool ok)
         : seen_(seen), text_(std::move(text)), ok_(ok)
     {
+        clock_.start();
         poll_.setInterval(modalPollMs);
         connect(&poll_, &QTimer::timeout, this, &BoxAnswerer::handle);
         poll_.start();
@@ -248,9 +250,20 @@ private:
     void handle()
     {
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible() || modal->property("answered").toBool())
+        if (!modal || !modal->isVisible())
             return;
+        if (modal->property("answered").toBool()) {
+            // A box that stays up once answered would keep the click, and the test, waiting.
+            if (modal->property("answeredAt").toLongLong() + stuckBoxMs < clock_.elapsed()) {
+                seen_.unexpected << QStringLiteral("%1 still open %2 ms after it was answered")
+                                        .arg(modal->metaObject()->className())
+                                        .arg(stuckBoxMs);
+                modal->close();
+            }
+            return;
+        }
         modal->setProperty("answered", true);
+        modal->setProperty("answeredAt", clock_.elapsed());
         if (auto* input = qobject_cast<QInputDialog*>(modal))
             answer(input);
         else if (auto* error = qobject_cast<QMessageBox*>(modal))
@@ -301,6 +314,7 @@ private:
     QString text_;
     bool ok_;
     QTimer poll_;
+    QElapsedTimer clock_;
 };
 
 // --- Bringing a game to a state ----------------------------------------------------------------
@@ -434,7 +448,7 @@ void PlayerTest::typedAnswerIsTakenAsTyped()
         clickOn(w, w.command(5));
     }
 
-    QCOMPARE(seen.unexpected, QStringList());
+    QVERIFY2(seen.unexpected.isEmpty(), qPrintable(seen.unexpected.join(QStringLiteral("; "))));
     QCOMPARE(seen.inputs, 1);
     QCOMPARE(seen.inputTitle, fx::text("cheatTitle"));
     QCOMPARE(seen.inputPrompt,
