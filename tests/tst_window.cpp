@@ -184,8 +184,11 @@ void WindowTest::everyControlMatchesTheFixture()
 
     if (expected.hasCaption)
         QCOMPARE(widget->property("text").toString(), expected.caption);
-    if (expected.hasText)
-        QCOMPARE(qobject_cast<QLineEdit*>(widget)->text(), expected.text);
+    if (expected.hasText) {
+        auto* edit = qobject_cast<QLineEdit*>(widget);
+        QVERIFY2(edit, "a text on a control that is no text box");
+        QCOMPARE(edit->text(), expected.text);
+    }
 
     if (!expected.font.family.isEmpty()) {
         const QFont font = widget->font();
