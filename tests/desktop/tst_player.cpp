@@ -613,27 +613,35 @@ void PlayerTest::pointerOverThePictureIsNoDrop()
 void PlayerTest::arrowKeysMoveThePickByOneAndWrap_data()
 {
     QTest::addColumn<int>("from");
+    QTest::addColumn<bool>("picked"); // from an option picked by a click, else one only focused
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("to");
 
     const int columns = fx::columns();
-    for (int from = 0; from < columns; ++from) {
-        for (const int key : {Qt::Key_Right, Qt::Key_Down, Qt::Key_Left, Qt::Key_Up}) {
-            const int step = key == Qt::Key_Right || key == Qt::Key_Down ? 1 : -1;
-            const int to = (from + step + columns) % columns;
-            const bool wraps = (step > 0 && from == columns - 1) || (step < 0 && from == 0);
-            QTest::addRow(
-                "%s from Option1(%d)%s", qPrintable(keyName(key)), from, wraps ? ", wrapping" : "")
-                << from << key << to;
+    for (const bool picked : {true, false}) {
+        for (int from = 0; from < columns; ++from) {
+            // Unpicked, the ends and the middle.
+            if (!picked && from != 0 && from != columns / 2 && from != columns - 1)
+                continue;
+            for (const int key : {Qt::Key_Right, Qt::Key_Down, Qt::Key_Left, Qt::Key_Up}) {
+                const int step = key == Qt::Key_Right || key == Qt::Key_Down ? 1 : -1;
+                const int to = (from + step + columns) % columns;
+                const bool wraps = (step > 0 && from == columns - 1) || (step < 0 && from == 0);
+                QTest::addRow("%s from Option1(%d)%s%s", qPrintable(keyName(key)), from,
+                    picked ? " picked" : " focused, nothing picked", wraps ? ", wrapping" : "")
+                    << from << picked << key << to;
+            }
         }
     }
 }
 
-// From an option picked by a click, each arrow moves the focus and the pick one option on
-// (Right, Down) or back (Left, Up), round from the last to the first and back: one pick.
+// From an option picked by a click (or only focused), each arrow moves the focus and the pick
+// one option on (Right, Down) or back (Left, Up), round from the last to the first and back:
+// one pick.
 void PlayerTest::arrowKeysMoveThePickByOneAndWrap()
 {
     QFETCH(int, from);
+    QFETCH(bool, picked);
     QFETCH(int, key);
     QFETCH(int, to);
 
@@ -641,9 +649,14 @@ void PlayerTest::arrowKeysMoveThePickByOneAndWrap()
     game.waitUntilActive();
     Form1Window& w = game.window;
     QVERIFY(reach(game, State::Stopped));
-    clickOn(w, w.option(from));
+    if (picked) {
+        clickOn(w, w.option(from));
+        QCOMPARE(w.game().module().ChosenPosition, from);
+    } else {
+        w.option(from)->setFocus(Qt::TabFocusReason);
+        QVERIFY(!w.command(4)->isEnabled());
+    }
     QCOMPARE(nameOf(w.focusWidget()), w.option(from)->objectName());
-    QCOMPARE(w.game().module().ChosenPosition, from);
 
     std::vector<std::unique_ptr<QSignalSpy>> picks;
     picks.reserve(std::size_t(fx::columns()));
@@ -662,8 +675,9 @@ void PlayerTest::arrowKeysMoveThePickByOneAndWrap()
             if (signal.at(0).toBool())
                 selections << w.option(column)->objectName();
     }
-    QCOMPARE(checked, QStringList{w.option(to)->objectName()});
-    QCOMPARE(selections, QStringList{w.option(to)->objectName()});
+    // Joined, so that a failure shows which were checked and selected.
+    QCOMPARE(checked.join(QStringLiteral(", ")), w.option(to)->objectName());
+    QCOMPARE(selections.join(QStringLiteral(", ")), w.option(to)->objectName());
     QCOMPARE(w.game().module().ChosenPosition, to);
     QVERIFY(w.command(4)->isEnabled());
 }
