@@ -93,13 +93,19 @@ def key_to_box(session, title, key):
 
 
 def turn(session, key):
-    """A turn with one key, Space or Enter, on every button, and Space on an option."""
+    """A turn with one key, Space or Enter, on Start, Stop and "?", and Space on an option."""
     press(session, key, "Command1")
     session.wait_for(lambda s: session.command(s, 2)["enabled"], "%s on Start" % key)
+    check(not help_shown(session), "%s on Start left the help text shown" % key)
     press(session, key, "Command2")
     state = session.wait_for(lambda s: session.option_button(s, 0)["enabled"],
                              "%s on Stop" % key)
     check(not session.command(state, 1)["enabled"], "Start enabled after Stop")
+    # Shift+Tab from Stop passes the disabled Start by, round to "?", which takes the key.
+    tab_to(session, "Command6", forward=False)
+    session.key(key)
+    session.wait_for(lambda s: help_shown(session), "%s on ? showing the help text" % key)
+    check(not session.command(session.probe(), 1)["enabled"], "%s on ? enabled Start" % key)
     # Into the options, none of them picked yet: the first takes the focus, Space picks it.
     tab_to(session, form1.key("Option1", 0))
     session.key("space")
@@ -127,13 +133,7 @@ def test(exe, probe, template):
         state = expect_focus(session, "Command1", "Start after the evaluation")
         check(not session.command(state, 4)["enabled"], "Space on Vyhodnoť did not evaluate")
 
-        # "?" by Space and by Enter; Start, by the other key, hides the help text between.
-        press(session, "space", "Command6")
-        session.wait_for(lambda s: help_shown(session), "Space on ? showing the help text")
         turn(session, "Return")
-        check(not help_shown(session), "Enter on Start left the help text shown")
-        press(session, "Return", "Command6")
-        session.wait_for(lambda s: help_shown(session), "Enter on ? showing the help text")
         press(session, "Return", "Command4")
         expect_focus(session, "Command1", "Start after Enter on Vyhodnoť")
         tree = session.accessible()
