@@ -608,11 +608,15 @@ class Session:
         """Every text the live region was given since the page loaded, in order."""
         return self.js("return window.__testSaid || []")
 
-    def screenshot(self, x, y, width, height):
-        """A viewport rectangle (CSS px) as drawn, in device pixels: a Picture."""
-        # Two frames, so that what the page changed last has been painted.
+    def frames(self):
+        """Waits two frames: what the page does of itself after an input (a box that opens as
+        the one before closes, a paint) has been done by then."""
         self.js_async("const done = arguments[arguments.length - 1];"
                       "requestAnimationFrame(() => requestAnimationFrame(() => done()));")
+
+    def screenshot(self, x, y, width, height):
+        """A viewport rectangle (CSS px) as drawn, in device pixels: a Picture."""
+        self.frames()
         shot = self.cdp("Page.captureScreenshot", format="png", fromSurface=True,
                         clip={"x": x, "y": y, "width": width, "height": height, "scale": 1})
         return Picture(base64.b64decode(shot["data"]))
@@ -629,7 +633,8 @@ class Session:
     def form_point(self, x, y):
         """A point of the form, in its CSS px, as a viewport point."""
         left, top, scale = self.js("""const f = document.getElementById('Form1');
-            const r = f.getBoundingClientRect(); return [r.left, r.top, Number(f.dataset.scale)];""")
+            const r = f.getBoundingClientRect();
+            return [r.left, r.top, Number(f.dataset.scale)];""")
         return left + x * scale, top + y * scale
 
     def open_dialogs(self):

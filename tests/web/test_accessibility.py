@@ -151,8 +151,16 @@ def test(context):
         check_descriptions(session, [("Text1", None), ("Text2", None)])
         session.turn(browser.right, 0)
         check_live_result(session, True, 1)
+        ball = form1.spoken_name("Shape2", session.shown_balls()[0])
+        images = named(session, "image")
+        session.expect(ball in images, "the evaluated ball is not the image %r in the tree: %s"
+                       % (ball, images))
         session.turn(browser.wrong, 1)
         check_live_result(session, False, 0)
+
+        session.answer_cheat(browser.CHEAT_CODES["whole picture"])
+        session.wait("the picture to show", lambda: session.shown("Image1"))
+        check_descriptions(session, [("Image1", None)])
 
         session.click("Command5")
         session.wait("the input box to open", lambda: "inputBox" in session.open_dialogs())

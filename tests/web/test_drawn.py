@@ -36,10 +36,21 @@ def check_ring(session, picture, outline, what):
                    "%s: its nearest pixel is %s" % (what, expected, nearest))
 
 
+# How far two screenshots of the same drawing may differ: the cups' anti-aliased edges come out
+# up to about 20 apart from one raster to the next; a ball's outline is 100 or more off the face.
+ALIKE = 40
+
+
 def same(picture, reference):
     """Whether two pictures of a box are drawn alike."""
-    return all(browser.distance(p, q) <= 8 for row, other in zip(picture.rows, reference.rows)
+    return all(browser.distance(p, q) <= ALIKE for row, other in zip(picture.rows, reference.rows)
                for p, q in zip(row, other))
+
+
+def differences(picture, reference):
+    """Where two pictures of a box differ: a few (x, y, drawn, reference)."""
+    return [(x, y, p, q) for y, (row, other) in enumerate(zip(picture.rows, reference.rows))
+            for x, (p, q) in enumerate(zip(row, other)) if browser.distance(p, q) > ALIKE][:4]
 
 
 def check_outlines(session):
@@ -61,7 +72,8 @@ def check_outlines(session):
     pictures = ball_pictures(session)
     drawn = [c for c, p in enumerate(pictures) if not same(p, empty[c])]
     session.expect(len(drawn) == 1, "while the ball hops one ball's box should be drawn in, "
-                   "not those of %s" % drawn)
+                   "not those of %s: %s" % (drawn, [differences(pictures[c], empty[c])
+                                                    for c in drawn]))
     check_ring(session, pictures[drawn[0]], form1.GAME["hoppingBall"],
                "the hopping ball #Shape2_%d" % drawn[0])
 
@@ -86,8 +98,9 @@ def check_cursor(session):
         found = session.cursor_at(*session.form_point(x, y))
         session.expect(found and found[0] == owner, "over %s lies %s, not #%s"
                        % (what, found, owner))
-        session.expect((found[1] == expected) == no_drop, "over %s the pointer is %r%s"
-                       % (what, found[1], "" if no_drop else ", the picture's own"))
+        session.expect((found[1] == expected) == no_drop, "over %s the pointer is %r, %s"
+                       % (what, found[1], "not %r (a circle with a slash)" % expected if no_drop
+                          else "the picture's own"))
 
 
 def test(context):

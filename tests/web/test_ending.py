@@ -84,6 +84,13 @@ def end_by_konec_hopping(session):
     session.click("Command3")
 
 
+def end_by_konec_picking(session):
+    # The options enabled: the state where a pick sent to the form would have something to do.
+    session.start()
+    session.stop()
+    session.click("Command3")
+
+
 def end_by_picture(session):
     session.answer_cheat(browser.CHEAT_CODES["whole picture"])
     session.click_at(*picture_point(session, "Image1"))
@@ -96,6 +103,7 @@ def end_by_picture_hopping(session):
 
 
 ENDINGS = [("Konec", end_by_konec), ("Konec while hopping", end_by_konec_hopping),
+           ("Konec after Stop", end_by_konec_picking),
            ("the picture", end_by_picture), ("the picture while hopping", end_by_picture_hopping)]
 
 

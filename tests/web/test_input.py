@@ -15,8 +15,14 @@ CANCELLED = [(CODES["whole picture"], "cancel"), (CODES["position boxes"], "esca
 def check_refused(session, code, by):
     before = session.form_state()
     session.answer_cheat(code, by)
-    session.wait("the error box to open for %r answered by %s" % (code, by),
-                 lambda: "errorBox" in session.open_dialogs())
+    # The game answers as the input box closes: its error box is open two frames later.
+    session.frames()
+    if "errorBox" not in session.open_dialogs():
+        after = session.form_state()
+        changed = sorted(k for k in before["controls"]
+                         if before["controls"][k] != after["controls"][k])
+        session.fail("%r answered by %s was taken: no error box, and it changed %s (live region "
+                     "%r)" % (code, by, changed, after["status"]))
     texts = form1.TEXTS
     found = (session.text("errorTitle"), session.text("errorText"))
     session.expect(found == (texts["errorTitle"], texts["errorText"]),
