@@ -247,6 +247,13 @@ public:
     }
 
 private:
+    // Through the box's own window, where the window system delivers the click.
+    static void clickInBox(QWidget* box, QWidget* button)
+    {
+        QTest::mouseClick(box->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+            button->mapTo(box, button->rect().center()));
+    }
+
     void handle()
     {
         QWidget* modal = QApplication::activeModalWidget();
@@ -293,7 +300,7 @@ private:
         for (QChar ch : text_)
             QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(ch), Qt::NoModifier);
         seen_.typed = field->text();
-        QTest::mouseClick(close, Qt::LeftButton);
+        clickInBox(box, close);
     }
 
     void acknowledge(QMessageBox* box)
@@ -305,7 +312,7 @@ private:
         for (QAbstractButton* button : box->buttons())
             seen_.errorButtons << button->text();
         if (box->buttons().size() == 1)
-            QTest::mouseClick(box->buttons().front(), Qt::LeftButton);
+            clickInBox(box, box->buttons().front());
         else
             box->reject();
     }
