@@ -107,6 +107,27 @@ return (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
 """
 
 
+# What axe-core leaves to review, reviewed: anything else it leaves fails.
+REVIEWED = {
+    "label-content-name-mismatch": {
+        "#Command6": "its caption is the sign ?, not a word; its spoken name is form1.json's"},
+    "color-contrast": {
+        "#Label3": "form1.json's green, inside the result frame",
+        "#Label2": "form1.json's dark red, inside the result frame"},
+}
+
+
+def contrast(a, b):
+    """WCAG's contrast ratio of two colours (r, g, b)."""
+    def luminance(colour):
+        channels = [v / 255 for v in colour]
+        channels = [v / 12.92 if v <= 0.03928 else ((v + 0.055) / 1.055) ** 2.4
+                    for v in channels]
+        return 0.2126 * channels[0] + 0.7152 * channels[1] + 0.0722 * channels[2]
+    lighter, darker = sorted((luminance(a), luminance(b)), reverse=True)
+    return (lighter + 0.05) / (darker + 0.05)
+
+
 def audit(session, axe_source, state, results):
     session.js(axe_source + "\n;window.axe = window.axe || axe;")
     found = session.js_async("""
@@ -125,11 +146,25 @@ def audit(session, axe_source, state, results):
     print("axe, %s: %s" % (state, describe(violations) or "no violations"))
     if found["incomplete"]:
         print("  left to review: %s" % describe(found["incomplete"]))
-        for item in found["incomplete"]:
+    for item in found["incomplete"]:
+        for node in item["nodes"]:
+            reviewed = REVIEWED.get(item["id"], {})
+            session.expect(node in reviewed, "axe-core leaves %s (%s) on %s to review, %s: "
+                           "no one has" % (item["id"], item["impact"], node, state))
             if item["id"] == "color-contrast":
-                for node in item["nodes"]:
-                    print("  contrast of %s with the form's face: %.2f:1"
-                          % (node, session.js(CONTRAST, node)))
+                # The result labels stand inside their frame, so axe cannot tell their
+                # background: the contrast is that of form1.json's colours on the form's face.
+                found_ratio = session.js(CONTRAST, node)
+                fore = form1.control(node[1:])["foreColour"]
+                expected = contrast(
+                    browser.rgb(session.resolve_colour(browser.css_colour(fore))),
+                    browser.rgb(session.resolve_colour(
+                        browser.css_colour(form1.FORM["backColour"]))))
+                print("  contrast of %s with the form's face: %.2f:1" % (node, found_ratio))
+                session.expect(abs(found_ratio - expected) < 0.01,
+                               "%s stands %.2f:1 against the form's face, not %.2f:1 as "
+                               "form1.json's colour %s does" % (node, found_ratio, expected,
+                                                                fore))
     bad = [v for v in violations if v["impact"] in FAILING_IMPACTS]
     session.expect(not bad, "axe-core finds, %s: %s" % (state, "; ".join(
         "%s (%s): %s on %s" % (v["id"], v["impact"], v["help"], ", ".join(v["nodes"]))
