@@ -184,7 +184,7 @@ class Server:
 # nothing of the game.
 ERROR_RECORDER = """
 window.__testErrors = [];
-addEventListener('error', e => __testErrors.push('error: ' + (e.message || e.target?.src || e.target?.href || e.type)), true);
+addEventListener('error', e => __testErrors.push('error: ' + (e.message || e.target?.currentSrc || e.target?.src || e.target?.href || e.type)), true);
 addEventListener('unhandledrejection', e => __testErrors.push('unhandled rejection: ' + (e.reason && (e.reason.stack || e.reason))));
 const __consoleError = console.error.bind(console);
 console.error = (...args) => { __testErrors.push('console.error: ' + args.join(' ')); __consoleError(...args); };
@@ -236,11 +236,13 @@ class Session:
     """A browser with a profile of its own, a server of its own, and the game's page loaded;
     a context manager."""
 
-    def __init__(self, site, fixture, viewport=DESKTOP, touch=False, load=True):
+    def __init__(self, site, fixture, viewport=DESKTOP, touch=False, load=True, ratio=None):
         self.site = site
         self.fixture = fixture
         self.viewport = viewport
         self.touch = touch
+        # Device px to the CSS px: a phone's 2 with touch, else 1 unless asked.
+        self.ratio = ratio or (2 if touch else 1)
         self.load = load
         self.driver = None
         self.server = None
@@ -265,7 +267,7 @@ class Session:
             self.profile = tempfile.mkdtemp(prefix="kuzmerka-web-",
                                             dir=shm if os.access(shm, os.W_OK) else None)
             self.start_browser()
-            if self.viewport != DESKTOP or self.touch:
+            if self.viewport != DESKTOP or self.touch or self.ratio != 1:
                 self.emulate(self.viewport, self.touch)
             if self.load:
                 self.open()
@@ -459,7 +461,7 @@ class Session:
     def emulate(self, viewport, touch):
         width, height = viewport
         self.cdp("Emulation.setDeviceMetricsOverride", width=width, height=height,
-                 deviceScaleFactor=2 if touch else 1, mobile=touch)
+                 deviceScaleFactor=self.ratio, mobile=touch)
         self.cdp("Emulation.setTouchEmulationEnabled", enabled=touch, maxTouchPoints=5)
 
     def cdp(self, command, **params):

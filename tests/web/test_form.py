@@ -3,7 +3,7 @@ and face, every control's element, caption, font and colour, every box at its re
 ones hidden at start once the game shows them: the position boxes and patches after cheats,
 each ball while hopping, each result after a turn), the ready state (shown, hidden, enabled,
 disabled, nothing picked, "0", the focus), the outlines' widths and colours, the stacking of
-overlapping items and the tab order."""
+overlapping items and the tab order; the same form at twice the density."""
 
 import browser
 from browser import check, css_colour, form1
@@ -235,6 +235,13 @@ def test(context):
 
         session.turn(browser.wrong, 1)
         session.check_box("Label2")
+
+    # At twice the density the page loads the 2x picture (each session's end checks it), and
+    # the form keeps its size in CSS px.
+    with context.session(ratio=2) as session:
+        ratio = session.js("return devicePixelRatio")
+        session.expect(ratio == 2, "the device pixel ratio is %r, not 2" % ratio)
+        check_static(session, fixture)
 
 
 if __name__ == "__main__":
