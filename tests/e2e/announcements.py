@@ -84,13 +84,13 @@ def barrier(desk):
 
 
 class Script:
-    """The scripted session; settle(since, what) waits for a listener to answer a step, as a
-    screen reader does, before the next."""
+    """The scripted session; settle(since, what, hopping) waits for a listener to answer a
+    step, as a screen reader does, before the next (hopping: the ball hops meanwhile)."""
 
     def __init__(self, desk, score=0, settle=None):
         self.desk = desk
         self.score = score
-        self.settle = settle or (lambda since, what: None)
+        self.settle = settle or (lambda since, what, hopping: None)
         self.recorder = Recorder(desk.pid)
         self.groups = []  # what, expected, [(step, said)]
 
@@ -99,7 +99,7 @@ class Script:
         since = time.monotonic()
         action()
         barrier(self.desk)
-        self.settle(since, what)
+        self.settle(since, what, what == START)
         barrier(self.desk)
         self.groups[-1][2].append((what, self.recorder.said[mark:]))
 

@@ -1,6 +1,8 @@
-"""The Orca screen reader with the real binary under openbox: a keyboard turn played while Orca
-runs, and what Orca says, read from its debug log: after "Vyhodnoť" the result and the new
-score must be spoken with no move by the player.
+"""The Orca screen reader with the real binary under openbox: a keyboard turn, then the scripted
+session of announcements.py, played while Orca runs, and what Orca says, read from its debug log
+and from what its speech server was given: each result with its new score and each cheat that
+changed the display is spoken once, with no move by the player, in order, and nothing else the
+game announces is.
 
 Speech is on, as a player has it: Orca 45 and later present a notification only while speech
 is enabled. The speech server is the test's own: started by the test in the session's own
@@ -16,12 +18,17 @@ import subprocess
 import threading
 import time
 
+import announcements
 import atspi_session
 import driver
 from atspi_session import Desktop, Gio, GLib, Role
+from driver import form1
+from test_atspi import EVALUATE, OPTIONS, START, STOP, score_of_label
 
-RESULTS = ("SPRÁVNĚ", "ŠPATNĚ")
-OPTIONS = tuple("Pozice %d" % column for column in range(1, 8))
+RESULTS = (form1.result_text(True), form1.result_text(False))
+# Every phrase the game announces; each must be said as often as the announcements due hold it.
+ANNOUNCED = RESULTS + tuple(text for key, text in form1.SPOKEN["cheat"].items()
+                            if key != "joiner")
 # Orca answers each event with a burst of calls to the game, then speaks. A burst's calls come
 # milliseconds apart even on a busy machine; this much silence after one means Orca has done
 # with the event. It is the one settle time here, spent once per step.
@@ -286,6 +293,19 @@ class Orca:
         atspi_session.wait_until(settled, "Orca answering %s%s" % (
             what, " and going quiet for %g s" % QUIET if quiet else ""), timeout=ORCA_REACTS)
 
+    def quiet(self, since, what, hopping):
+        """Waits until Orca has said nothing on the bus for QUIET s since since; while the
+        ball hops it never goes quiet, and then there is nothing to wait for."""
+        def settled():
+            driver.check(self.process.poll() is None,
+                         "Orca ended with status %s while %s" % (self.process.returncode, what))
+            with self.lock:
+                last = max([since] + self.heard)
+            return time.monotonic() - last >= QUIET
+        if not hopping:
+            atspi_session.wait_until(settled, "Orca going quiet for %g s after %s"
+                                     % (QUIET, what), timeout=ORCA_REACTS)
+
     def end(self):
         """Ends Orca as a session does, and what it said, in order."""
         driver.check(self.process.poll() is None,
@@ -323,11 +343,11 @@ def tab_and_press(desk, orca, test, what, pressed, pressed_what, hopping=False,
 
 def keyboard_turn(desk, orca):
     """A turn by Tab and Space; the result shown and the score label's new name."""
-    tab_and_press(desk, orca, lambda node: node.name == "Start", "Start",
+    tab_and_press(desk, orca, lambda node: node.name == START, START,
                   lambda event: event.type == "object:state-changed:enabled"
-                  and event.detail1 == 1 and event.name == "Stop",
+                  and event.detail1 == 1 and event.name == STOP,
                   "Stop enabled after Start", hopping_after=True)
-    tab_and_press(desk, orca, lambda node: node.name == "Stop", "Stop",
+    tab_and_press(desk, orca, lambda node: node.name == STOP, STOP,
                   lambda event: event.type == "object:state-changed:enabled"
                   and event.detail1 == 1 and event.name in OPTIONS,
                   "the options enabled after Stop", hopping=True)
@@ -335,8 +355,8 @@ def keyboard_turn(desk, orca):
     tab_and_press(desk, orca, lambda node: node.name in OPTIONS, "an option",
                   lambda event: event.type == "object:state-changed:checked"
                   and event.detail1 == 1, "an option checked by Space")
-    desk.wait_usable(Role.PUSH_BUTTON, "Vyhodnoť")
-    desk.tab_to(lambda node: node.name == "Vyhodnoť", "Vyhodnoť",
+    desk.wait_usable(Role.PUSH_BUTTON, EVALUATE)
+    desk.tab_to(lambda node: node.name == EVALUATE, EVALUATE,
                 after_key=lambda pressed: orca.settle(pressed, "Tab"))
 
     since = time.monotonic()
@@ -348,48 +368,63 @@ def keyboard_turn(desk, orca):
     renamed = desk.events.wait(mark, lambda event:
                                event.type == "object:property-change:accessible-name"
                                and event.role == Role.LABEL, "the score label's name changing")
-    orca.settle(since, "Vyhodnoť")
+    orca.settle(since, EVALUATE)
     return shown.name, renamed.name
 
 
 def game_window(desk):
     found = atspi_session.wait_until(
         lambda: desk.session.xdotool("search", "--all", "--onlyvisible", "--pid",
-                                     str(desk.pid), "--name", "^Kuzmerka$",
+                                     str(desk.pid), "--name", "^%s$" % re.escape(driver.TITLE),
                                      check_status=False).split(),
         "the game's window mapping")
-    driver.check(len(found) == 1, "the game has %d visible windows titled Kuzmerka" % len(found))
+    driver.check(len(found) == 1, "the game has %d visible windows titled %r"
+                 % (len(found), driver.TITLE))
     return found[0]
 
 
 # How Orca presents the window and a button, in the words of Orca 43 and 48 alike: Orca 48
 # says "button" where Orca 43 says "push button", and may leave out the full stop.
-FRAME_SAID = re.compile(r"^Kuzmerka frame\.?$")
+FRAME_SAID = re.compile(r"^%s frame\.?$" % re.escape(driver.TITLE))
 
 
 def button_said(name):
     return re.compile(r"^%s (?:push )?button\.?$" % re.escape(name))
 
 
-def check_spoken(utterances, result, score):
+def check_spoken(utterances, due):
+    """The window and the buttons presented, and the announcements due said in order, each
+    as often as it is due: lines are joined, as a speech server may cut a sentence in two."""
     driver.check(any(FRAME_SAID.match(said) for said in utterances),
-                 "Orca never presented the window as the frame 'Kuzmerka': %s" % utterances)
-    for name in ("Start", "Stop", "Vyhodnoť"):
+                 "Orca never presented the window as the frame %r: %s"
+                 % (driver.TITLE, utterances))
+    for name in (START, STOP, EVALUATE):
         driver.check(any(button_said(name).match(said) for said in utterances),
                      "Orca never presented %r as a button: %s" % (name, utterances))
-    pressed = [index for index, said in enumerate(utterances) if "Vyhodnoť" in said]
-    driver.check(pressed, "Orca never said 'Vyhodnoť'")
-    after = utterances[pressed[-1] + 1:]
-    results = [found for said in after for found in RESULTS if found in said]
-    driver.check(results == [result], "after 'Vyhodnoť' Orca said %s: results %s, where the "
-                 "game showed %r" % (after, results, result))
-    # The result is presented as a notification: the word comes with it or just before it.
-    told = next(index for index, said in enumerate(after) if result in said)
-    driver.check(any("notification" in said for said in after[:told + 1]),
-                 "after 'Vyhodnoť' Orca said %s: the result, not as a notification" % after)
-    score_said = re.compile(r"\bBody: %s\b" % re.escape(score))
-    driver.check(any(score_said.search(said) for said in after),
-                 "after 'Vyhodnoť' Orca said %s, not the score 'Body: %s'" % (after, score))
+    text = " ".join(" ".join(utterances).split())
+    # Orca names the role of every notification it presents, whatever its words.
+    notifications = text.count("notification")
+    driver.check(notifications == len(due), "Orca presented %d notifications, where %d are "
+                 "due (%s): %s" % (notifications, len(due), due, utterances))
+    for phrase in ANNOUNCED:
+        expected = sum(said.name.count(phrase) for said in due)
+        driver.check(text.count(phrase) == expected,
+                     "%r was said %d times, where %d are due (%s): %s"
+                     % (phrase, text.count(phrase), expected, due, utterances))
+    position = 0
+    for said in due:
+        found = text.find(said.name, position)
+        driver.check(found >= 0, "%r was not said after %r; the announcements due are %s: %s"
+                     % (said.name, text[:position][-80:], due, utterances))
+        position = found + len(said.name)
+        if said.description:
+            # A result is presented as a notification, its score following.
+            driver.check("notification" in text[max(0, found - 20):found],
+                         "%r was said, not as a notification: %r"
+                         % (said.name, text[max(0, found - 40):position + 20]))
+            driver.check(text[position:].lstrip(". ").startswith(said.description),
+                         "%r was said without %r after it: %r"
+                         % (said.name, said.description, text[found:position + 40]))
 
 
 def activate_and_play(desk, orca):
@@ -397,7 +432,7 @@ def activate_and_play(desk, orca):
     desk.start_game()
     window = game_window(desk)
     desk.session.xdotool("windowactivate", "--sync", window)
-    desk.events.wait(0, focused_on("Start"), "the focus on Start once the window is active")
+    desk.events.wait(0, focused_on(START), "the focus on Start once the window is active")
     orca.settle(since, "the game's window becoming active")
     return keyboard_turn(desk, orca)
 
@@ -417,26 +452,32 @@ def play_and_listen(desk, speech):
     orca = Orca(desk)
     try:
         result, new_score = activate_and_play(desk, orca)
+        score = score_of_label(new_score)
+        driver.check(score is not None, "the score label is named %r after the turn"
+                     % new_score)
+        script = announcements.Script(desk, int(score), settle=orca.quiet).play()
+        print("Announced on the bus, step by step:")
+        print(script.account())
+        script.check()
     except driver.Failure:
         if orca.process.poll() is None:
             print("Orca said, up to the failure:")
             for said in orca.end():
                 print("  " + said)
         raise
-    score = re.fullmatch(r"(?:Body: )?(-?\d+|MAX)", new_score)
-    driver.check(score, "the score label is named %r after the turn" % new_score)
+    due = [announcements.Said(result, form1.result_description(int(score)))] + script.expected()
     utterances = orca.end()
-    print("Orca said, from the game's start through one turn:")
+    print("Orca said, from the game's start through the session:")
     for said in utterances:
         print("  " + said)
     heard = speech.heard()
     print("The speech server was given to speak:")
     for said in heard:
         print("  " + said)
-    check_spoken(utterances, result, score.group(1))
+    check_spoken(utterances, due)
     # What Orca logs it says, and what reached the speech server, which a player hears.
     try:
-        check_spoken(heard, result, score.group(1))
+        check_spoken(heard, due)
     except driver.Failure as failure:
         raise driver.Failure("through the speech server: %s" % failure) from None
     driver.check(desk.session.running(), "the game ended while Orca ran")
