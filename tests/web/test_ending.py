@@ -158,8 +158,8 @@ def check_keyboard_turn(context):
     with context.session() as session:
         # At start only these take the focus, the first of them has it: the rest is disabled
         # or hidden.
-        expected = [s for s in fixture.tab_stops if s in ("Command1", "Command3", "Command5",
-                                                         "Command6")]
+        enabled = {browser.element_id(k) for k in browser.form1.READY["enabled"]}
+        expected = [s for s in fixture.tab_stops if s in enabled]
         session.expect(session.active() == expected[0], "at start #%s has the focus, not #%s"
                        % (session.active(), expected[0]))
         found = [session.active()] + tab_walk(session, len(expected) - 1)

@@ -8,7 +8,7 @@ import time
 import browser
 
 # The patch each score brings, and from which score it shows.
-PATCHES = {"Label6": 5, "Label7": 8, "Label8": 15}
+PATCHES = {patch: int(score) for score, patch in browser.form1.GAME["patchAt"].items()}
 
 
 def check_picture(session, score):

@@ -61,8 +61,8 @@ def test(context):
     for name, picks, right in CASES:
         with context.session() as session:
             try:
-                check_enabled(session, "at start", {"Command1", "Command3", "Command5",
-                                                    "Command6"})
+                check_enabled(session, "at start", {browser.element_id(k) for k in
+                                                    browser.form1.READY["enabled"]})
                 session.expect(session.intervals() == 0, "%d intervals run before Start"
                                % session.intervals())
                 check_hops(session)
