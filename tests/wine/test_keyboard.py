@@ -8,7 +8,7 @@ round from the last to the first and from the first to the last, one option a ke
 option alone selected and Text1 (which follows every pick, hidden or not) holding it."""
 
 import winedriver
-from winedriver import COMMANDS, HELP, check, form1
+from winedriver import HELP, check, form1
 
 TAB_ORDER = form1.FIXTURE["tabOrder"]
 # The step each arrow moves the pick by, as in a Windows group of radio buttons.
@@ -31,8 +31,8 @@ def focused(session, state):
 def next_stop(session, state, key, forward):
     """Where Tab (or Shift+Tab) from key must go: the next stop of the tab order, round at its
     ends, that is enabled and shown as the window now has its controls."""
-    takes = {k for k in TAB_ORDER
-             if (lambda c: c["enabled"] and c["visible"])(session.control(state, design_of(k)))}
+    controls = {k: session.control(state, design_of(k)) for k in TAB_ORDER}
+    takes = {k for k, c in controls.items() if c["enabled"] and c["visible"]}
     at = TAB_ORDER.index(key)
     for step in range(1, len(TAB_ORDER) + 1):
         candidate = TAB_ORDER[(at + (step if forward else -step)) % len(TAB_ORDER)]

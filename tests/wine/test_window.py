@@ -12,10 +12,10 @@ import winedriver
 from winedriver import (CAPTIONS, COLUMNS, HELP, SCORE, ball, check, count, cup, dark, form1,
                         rect, red, region)
 
-# The captioned labels a screen reader reads, each at its place with its caption; the results
-# are hidden after Load, the others shown.
-LABELS = [("Label9", True), ("Label5", True), ("Label1", True), ("Label3", False),
-          ("Label2", False)]
+# The captioned labels a screen reader reads, each at its place with its caption, shown or
+# hidden as after Load.
+LABELS = [(row["name"], row["name"] in form1.READY["shown"]) for row in form1.CONTROLS
+          if row["kind"] == "label" and row["caption"] is not None]
 
 
 def test(exe, probe, template):
