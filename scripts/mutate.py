@@ -16,9 +16,13 @@ expected to catch it, and an optional line names build targets beyond the defaul
 For each preset that the chosen mutations name (release, windows, web) the script keeps one
 scratch copy of the tree and its build directory, build/mutate/PRESET/ and
 build/mutate/PRESET/build/PRESET/: it brings the copy up to the working tree (without build/,
-dist/ and .git), builds it and runs the named tests on the copy as it is, so that a test that
-already fails counts for no mutation; then, for each mutation, it applies the diff, builds
-incrementally, runs the named tests with -R '^(a|b)$', and puts the patched files back.
+dist/ and .git; with --head, to the last commit), builds it and runs the named tests on the
+copy as it is, so that a test that already fails counts for no mutation; then, for each
+mutation, it applies the diff, builds incrementally, runs the named tests with -R '^(a|b)$',
+and puts the patched files back, checking the whole copy against what was synced. Logs and
+each run's JUnit file go to build/mutate/logs/PRESET/. With --parallel the presets run at
+once. The tests' processes carry a mark in their environment: any still running when ctest
+returns are ended and named in the report.
 
 A mutation is KILLED when a named test that passed on the unmutated copy fails with it, and
 SURVIVED when every such test passes. A diff that no longer applies, a build that fails (no
@@ -285,12 +289,20 @@ FAILURE_LINES = (
 
 
 def first_failure_line(output):
-    lines = [line.rstrip() for line in output.splitlines() if line.strip()]
+    """The line that says why, and the one after it where the line ends in a colon."""
+    lines = [line.strip() for line in output.splitlines() if line.strip()]
     for pattern in FAILURE_LINES:
-        for line in lines:
+        for at, line in enumerate(lines):
             if pattern.search(line):
-                return line.strip()
-    return lines[-1].strip() if lines else "(no output)"
+                if line.endswith(":") and at + 1 < len(lines):
+                    line += " " + lines[at + 1]
+                return line
+    return lines[-1] if lines else "(no output)"
+
+
+def shortened(text, width=150):
+    text = text.splitlines()[0] if text else ""
+    return text if len(text) <= width else text[:width - 1] + "…"
 
 
 class Preset:
@@ -414,7 +426,7 @@ class Outcome:
         self.detail = ""
         self.notes = []
         self.seconds = 0.0
-        self.killers = []     # (test, line) in the order the mutation names them
+        self.killers = []     # (preset, test, its first failure line)
         self.passed = []
         self.errors = []
         self.lock = threading.Lock()
@@ -478,7 +490,7 @@ def mutate(preset, mutation, outcome):
     for name in counted:
         status, line, _ = results[name]
         if status == "failed":
-            outcome.add(killer=(name, line))
+            outcome.add(killer=(preset.name, name, line))
         elif status == "passed":
             outcome.add(passed=name)
         else:
@@ -488,11 +500,13 @@ def mutate(preset, mutation, outcome):
 def judge(outcome):
     m = outcome.mutation
     if outcome.killers:
-        name, line = outcome.killers[0]
+        # The first in the order the mutation names them, whichever preset ended first.
+        outcome.killers.sort(key=lambda k: (PRESETS.index(k[0]), m.tests[k[0]].index(k[1])))
+        _, name, line = outcome.killers[0]
         outcome.verdict = "KILLED"
         outcome.detail = "%s: %s" % (name, line)
         if len(outcome.killers) > 1:
-            outcome.detail += "  (also: %s)" % " ".join(n for n, _ in outcome.killers[1:])
+            outcome.detail += "  (also: %s)" % " ".join(n for _, n, _ in outcome.killers[1:])
     elif outcome.errors:
         outcome.verdict = "ERROR"
         outcome.detail = outcome.errors[0]
@@ -626,13 +640,22 @@ def main():
 
     log("")
     log("%-36s %-9s %6s  %s" % ("mutation", "verdict", "time", "detail"))
+    report = []
     for m in chosen:
         outcome = outcomes[m.name]
         judge(outcome)
         log("%-36s %-9s %5.0fs  %s" % (m.name, outcome.verdict, outcome.seconds,
-                                        outcome.detail.splitlines()[0] if outcome.detail else ""))
+                                        shortened(outcome.detail)))
         for note in outcome.notes:
-            log("%-36s %-9s %6s  note: %s" % ("", "", "", note))
+            log("%-36s %-9s %6s  note: %s" % ("", "", "", shortened(note)))
+        report.append("%s %s %.0fs\n  tests: %s\n  %s\n%s" % (
+            m.name, outcome.verdict, outcome.seconds,
+            "; ".join("%s: %s" % (p, " ".join(m.tests[p])) for p in m.presets()),
+            outcome.detail, "".join("  note: %s\n" % note for note in outcome.notes)))
+    os.makedirs(os.path.join(SCRATCH, "logs"), exist_ok=True)
+    with open(os.path.join(SCRATCH, "logs", "report.txt"), "w", encoding="utf-8") as text:
+        text.write("\n".join(report))
+    log("(in full: %s)" % relative(os.path.join(SCRATCH, "logs", "report.txt")))
     bad = [m.name for m in chosen if outcomes[m.name].verdict != "KILLED"]
     log("")
     log("%d mutation(s): %d killed, %d survived, %d error(s)" % (
