@@ -65,8 +65,7 @@ def check_arrows(session):
             session.js(WATCH_CHANGES)
             session.keys(key)
             target = (start + step) % columns
-            session.wait("%s the pick box to say %d" % (when, target),
-                         lambda: session.text("Text1") == str(target))
+            # A key's events are handled before WebDriver's action returns.
             check_pick(session, target, [option(target)], when)
             session.expect(session.active() == option(target), "%s the focus is on #%s, not "
                            "#%s" % (when, session.active(), option(target)))
@@ -107,15 +106,12 @@ def check_option_keys(session):
     session.js(WATCH_CHANGES)
     focus(session, option(2))
     session.keys(Keys.SPACE)
-    session.wait("Space on #%s to pick it" % option(2), lambda: session.text("Text1") == "2")
     check_pick(session, 2, [option(2)], "after Space on #%s" % option(2))
     session.js(WATCH_CHANGES)
     focus(session, option(4))
     session.keys(Keys.ENTER)
-    # A key's events are handled before WebDriver's action returns.
     check_pick(session, 2, [], "after Enter on #%s" % option(4))
     session.keys(Keys.SPACE)
-    session.wait("Space on #%s to pick it" % option(4), lambda: session.text("Text1") == "4")
     check_pick(session, 4, [option(4)], "after Enter and then Space on #%s" % option(4))
 
 
