@@ -5,27 +5,20 @@ ends the game, with status 0, and neither a press there released off it, nor a p
 released there, nor a click where it is not shown yet, nor a click on a patch does.
 
 Whether the game went on after a press is read from the game itself: it must then answer the
-next click, on "?" or Start, which it could not after ending."""
+next click, on Cheat, which it could not after ending."""
 
-import contextlib
 import time
 
 import driver
-import test_cheat
 import xcursor
 from driver import centre, form1, rect
-from test_turn import (EVALUATE, START, STOP, check_evaluation, count, dark, drawn, evaluated,
-                       option, wait_for)
+from play import WAIT, answer_cheat, went_on
+from test_turn import EVALUATE, START, STOP, check_evaluation, drawn, evaluated, option, wait_for
 from test_turn_max import shown_picture_width
 
-WAIT = 10  # seconds for the game to answer a click
 TURN_LIMIT = 15  # turns to score the first point; the ball stays put between turns
 PICTURE = rect("Image1")
 PATCHES = [rect(name) for name in sorted(form1.GAME["patchAt"].values())]
-RULE = rect("Label9")
-HELP = driver.button(form1.caption("Command6"))
-# Pixels of the rule's letters; the hidden rule leaves none.
-RULE_PIXELS = 50
 
 
 def inside(point, area):
@@ -38,39 +31,6 @@ def off_patches(point):
     driver.check(not any(inside(point, patch) for patch in PATCHES),
                  "the point %s chosen beside the patches lies on one" % (point,))
     return point
-
-
-def rule_shown(image):
-    return count(image, RULE, dark) >= RULE_PIXELS
-
-
-def rule_hidden(image):
-    return count(image, RULE, dark) == 0
-
-
-def went_on(session, what):
-    """Fails unless the game answers a click after what: "?" shows the rule, Start hides it.
-    X delivers the clicks in order, so an answer to the later one proves the game did not end
-    on what."""
-    try:
-        shown = rule_shown(session.grab())
-        session.click(*(centre(START) if shown else HELP))
-        wanted = rule_hidden if shown else rule_shown
-        deadline = time.monotonic() + WAIT
-        while time.monotonic() < deadline:
-            if wanted(session.grab()):
-                return
-            time.sleep(0.05)
-    except driver.Failure as failure:
-        if session.running():
-            with contextlib.suppress(driver.Failure):
-                session.wait_exit(WAIT)
-        if session.running():
-            raise driver.Failure("after %s: %s" % (what, failure)) from None
-    if not session.running():
-        raise driver.Failure("%s ended the game (status %d)" % (what, session.game.poll()))
-    raise driver.Failure("after %s the game, still running, did not answer %s within %d s"
-                         % (what, "Start" if shown else '"?"', WAIT))
 
 
 def score_a_point(session, pointer, ready):
@@ -176,7 +136,7 @@ def test(binary):
             pointer.press(start, end, what)
 
         # The whole picture with its patches over it.
-        test_cheat.answer_cheat(session, form1.TEXTS["codes"]["showAll"])
+        answer_cheat(session, form1.TEXTS["codes"]["showAll"])
         pointer.check(unrevealed, shape_over_picture, "the whole picture shown by a cheat")
         for patch, name in zip(PATCHES, sorted(form1.GAME["patchAt"].values())):
             pointer.check(centre(patch), "arrow", "the patch %s" % name)
