@@ -3,8 +3,11 @@
 Every Session has a browser profile and an HTTP server of its own (127.0.0.1, a free port,
 serving the site folder as any static host would). Input is real: WebDriver actions for the
 mouse and keys, CDP touch events for taps; the page is read through the DOM, CDP's
-accessibility tree and its manifest. Nothing here changes the game. A wait that runs out
-raises a Failure naming what it waited for, the page's state and the console's errors."""
+accessibility tree, its manifest and screenshots. Nothing here changes the game. A wait that
+runs out raises a Failure naming what it waited for, the page's state and the console's errors.
+Expected values come from the fixture (tests/fixture/form1.json) or from what the page draws,
+says and is served. Every session fails at its end on a console error, an uncaught error, a
+failed load or a picture not loaded at the screen's density, unless its test allows it."""
 
 import base64
 import functools
