@@ -178,7 +178,7 @@ def test(context):
         session.answer_cheat(browser.CHEAT_CODES["position boxes"])
         session.wait("the cheat's effect in the live region",
                      lambda: [r for r in live_regions(session)
-                              if "Ukázána pozice kuličky" in r[2]])
+                              if r[2] == form1.SPOKEN["cheat"]["boxesShown"]])
         boxes = sorted(browser.form1.spoken_name(c["name"]) for c in fixture.of_kind("text"))
         found = named(session, "textbox")
         session.expect(found == boxes, "after 381 the tree's text boxes are %s, not %s"
