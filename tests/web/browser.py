@@ -353,8 +353,9 @@ class Session:
             self.logged += ["%s: %s" % (entry["level"], entry["message"])
                             for entry in self.driver.get_log("browser")
                             if entry["level"] == "SEVERE"]
-        except (WebDriverException, AttributeError):
-            pass
+        except (WebDriverException, AttributeError) as error:
+            # Unread, the log would let every error pass.
+            self.logged.append("the browser's console log could not be read: %s" % error)
         try:
             for entry in self.driver.get_log("performance"):
                 message = json.loads(entry["message"])["message"]
@@ -369,8 +370,8 @@ class Session:
                     status = params["response"].get("status", 0)
                     if status >= 400:
                         self.network.append("HTTP %d: %s" % (status, params["response"]["url"]))
-        except (WebDriverException, AttributeError, KeyError, ValueError):
-            pass
+        except (WebDriverException, AttributeError, KeyError, ValueError) as error:
+            self.network.append("the browser's network log could not be read: %r" % error)
 
     def problems(self):
         """Everything wrong so far that no test allowed."""
