@@ -1,7 +1,7 @@
 """The real binary under a real window manager, openbox on Xvfb: the main window asks for its
 fixed size and carries its icon and the class the desktop entry names; the cheat box, and
-the error box after it, are transient for it and modal; and closing the window from the window manager, as a player does,
-ends the program with status 0."""
+the error box after it, are transient for it and modal; and closing the window from the window
+manager, as a player does, ends the program with status 0."""
 
 import configparser
 import os
