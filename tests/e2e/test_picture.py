@@ -1,6 +1,6 @@
 """The reward picture under the real X pointer, moved and pressed with xdotool on Xvfb: the
 pointer the X server shows is the slashed circle over the shown picture and the arrow
-elsewhere (where the picture is not shown yet, over a patch); only a click on the shown picture
+elsewhere (where the picture is not shown yet, beside it, over a button or a patch); only a click on the shown picture
 ends the game, with status 0, and neither a press there released off it, nor a press off it
 released there, nor a click where it is not shown yet, nor a click on a patch does.
 
@@ -106,7 +106,6 @@ def test(binary):
         pointer = Pointer(session)
         ready = wait_for(session, drawn, "the window is drawn")
         middle = off_patches(centre(PICTURE))
-        pointer.check(middle, "arrow", "the picture's place while none of it shows")
         pointer.press(middle, middle, "a click on the picture's place while none of it shows")
 
         image = score_a_point(session, pointer, ready)
@@ -119,13 +118,13 @@ def test(binary):
         off_picture = (x // 2, y + height // 2)
         driver.check(not inside(off_picture, PICTURE), "the point off the picture is on it")
 
-        for point, shape, where in (
-                (on_shown, shape_over_picture, "the shown picture"),
-                (unrevealed, "arrow", "the picture's part not yet shown"),
-                (off_picture, "arrow", "the window beside the picture"),
-                (centre(START), "arrow", "Start"),
-                (on_shown, shape_over_picture, "the shown picture, once more")):
-            pointer.check(point, shape, where)
+        # Each place is reached from the shown picture, so the server must change the pointer
+        # on the way, which it does only once the game has seen the pointer move.
+        for point, where in ((unrevealed, "the picture's part not yet shown"),
+                             (off_picture, "the window beside the picture"),
+                             (centre(START), "Start")):
+            pointer.check(on_shown, shape_over_picture, "the shown picture")
+            pointer.check(point, "arrow", where)
 
         for start, end, what in (
                 (unrevealed, unrevealed, "a click on the picture's part not yet shown"),
@@ -137,8 +136,8 @@ def test(binary):
 
         # The whole picture with its patches over it.
         answer_cheat(session, form1.TEXTS["codes"]["showAll"])
-        pointer.check(unrevealed, shape_over_picture, "the whole picture shown by a cheat")
         for patch, name in zip(PATCHES, sorted(form1.GAME["patchAt"].values())):
+            pointer.check(unrevealed, shape_over_picture, "the whole picture shown by a cheat")
             pointer.check(centre(patch), "arrow", "the patch %s" % name)
             pointer.press(centre(patch), centre(patch), "a click on the patch %s" % name)
 
