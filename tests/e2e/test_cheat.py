@@ -20,8 +20,8 @@ def test(binary):
         wait_for(session, drawn, "the window is drawn")
         session.click(*PICTURE)
         went_on(session, "a click where no picture shows")
-        # The window as it stands once a box has been open and closed, the focus on Cheat.
-        reference = None
+        # The window once a box has been open and closed, as went_on did: the focus on Cheat.
+        reference = wait_for(session, drawn, "the window is drawn")
         for text in form1.TEXTS["notCodes"]:
             answer_cheat(session, text)
             try:
@@ -29,8 +29,6 @@ def test(binary):
             except driver.Failure as failure:
                 raise driver.Failure("after typing %r: %s" % (text, failure)) from None
             shown = wait_for(session, drawn, "the window is drawn after %r" % text)
-            if reference is None:
-                reference = shown
             driver.check(shown.tobytes() == reference.tobytes(),
                          "typing %r changed the window" % text)
         session.click(*PICTURE)
