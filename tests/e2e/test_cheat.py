@@ -11,24 +11,35 @@ from test_turn import drawn, wait_for
 LABEL8 = driver.middle("Label8")
 PICTURE = tuple(corner + 10 for corner in driver.rect("Image1")[:2])
 CODES = form1.TEXTS["codes"]
+# Start has the focus at first, Cheat once it was clicked; each draws it its own way.
+FOCUSED = (driver.rect("Command1"), driver.rect("Command5"))
+
+
+def without_focus(image):
+    """The window with the buttons that take the focus here blanked out."""
+    image = image.copy()
+    for x, y, width, height in FOCUSED:
+        image.paste((0, 0, 0), (x, y, x + width, y + height))
+    return image
 
 
 def test(binary):
     with driver.Session(binary) as session:
         map_characters(session, form1.TEXTS["notCodes"])
         session.start()
-        wait_for(session, drawn, "the window is drawn")
+        reference = without_focus(wait_for(session, drawn, "the window is drawn"))
         session.click(*PICTURE)
         went_on(session, "a click where no picture shows")
-        # The window once a box has been open and closed, as went_on did: the focus on Cheat.
-        reference = wait_for(session, drawn, "the window is drawn")
+        # went_on cancelled the cheat box, which is no code either.
+        driver.check(without_focus(wait_for(session, drawn, "the window is drawn"))
+                     .tobytes() == reference.tobytes(), "a cancelled cheat changed the window")
         for text in form1.TEXTS["notCodes"]:
             answer_cheat(session, text)
             try:
                 close_error_box(session)
             except driver.Failure as failure:
                 raise driver.Failure("after typing %r: %s" % (text, failure)) from None
-            shown = wait_for(session, drawn, "the window is drawn after %r" % text)
+            shown = without_focus(wait_for(session, drawn, "the window is drawn after %r" % text))
             driver.check(shown.tobytes() == reference.tobytes(),
                          "typing %r changed the window" % text)
         session.click(*PICTURE)
