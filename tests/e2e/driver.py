@@ -34,11 +34,6 @@ def middle(name, index=None):
     return centre(rect(name, index))
 
 
-def button(caption):
-    """The middle of the command button with that caption."""
-    return middle("Command%d" % form1.command_number(caption))
-
-
 class Failure(Exception):
     pass
 
