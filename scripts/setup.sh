@@ -8,12 +8,13 @@ build_packages=(
     fonts-liberation2 fonts-dejavu-core
 )
 
-# In addition, to run the whole test suite headless.
+# In addition, to run the whole test suite headless; adwaita-icon-theme's cursors are what
+# e2e_picture compares the X server's pointer with.
 test_packages=(
     xvfb xauth xdotool x11-utils python3 python3-xlib python3-pil
     desktop-file-utils appstream lintian diffoscope-minimal git faketime
     clang-format clang-tidy binutils
-    dbus at-spi2-core python3-pyatspi orca openbox weston procps
+    dbus at-spi2-core python3-pyatspi orca openbox weston procps adwaita-icon-theme
 )
 
 # In addition, to make the release's packages (scripts/release.sh): dpkg-dev and file, which
