@@ -54,6 +54,14 @@ def check_inert(session):
         if session.shown(element_id):
             session.click(element_id)
     session.click_at(*picture_point(session, "Image1"))
+    # Nor does the keyboard reach the form any more: Tab stops at none of its controls, which
+    # would otherwise look live and take keys that do nothing.
+    for press in range(1, 6):
+        session.keys(Keys.TAB)
+        focused = session.js("const e = document.activeElement;"
+                             "return e && e.closest('#Form1') ? e.id || e.tagName : null;")
+        session.expect(focused is None, "after the end, Tab %d put the focus on #%s of the form"
+                       % (press, focused))
     session.keys(Keys.TAB, Keys.SPACE, Keys.ENTER, Keys.ARROW_RIGHT, Keys.ARROW_DOWN)
     session.js(DISPATCH)
     time.sleep(SETTLE)
