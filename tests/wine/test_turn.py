@@ -78,6 +78,19 @@ def play_turn(session, right):
     return column, state, heard()
 
 
+def outline_band(image, box, test):
+    """How thick the ball's outline is drawn on its left, along its middle row: the first run
+    of pixels that pass the test, from the box's left edge inwards."""
+    x, y, width, height = box
+    run = 0
+    for dx in range(width // 2):
+        if test(image.getpixel((x + dx, y + height // 2))):
+            run += 1
+        elif run:
+            break
+    return run
+
+
 def test(exe, probe, template):
     with winedriver.Session(exe, probe, template) as session:
         session.start()
@@ -95,6 +108,10 @@ def test(exe, probe, template):
                 reds = count(image, rect(ball(other)), light_red)
                 check((reds > 10) == (other == column),
                       "column %d: %d light red pixels; the ball was in %d" % (other, reds, column))
+            width = form1.GAME["evaluatedBall"]["borderWidth"]
+            band = outline_band(image, rect(ball(column)), light_red)
+            check(abs(band - width) <= 1, "the evaluated ball's outline is drawn %d px thick, "
+                  "not %d px" % (band, width))
             greens = count(image, rect(RIGHT), green)
             dark_reds = count(image, rect(WRONG), dark_red)
             check((greens > 50) == right and (dark_reds > 50) == (not right),
