@@ -292,27 +292,11 @@ protected:
     }
 };
 
-int wholePicturePixels()
-{
-    return fx::game().value("picturePixels").toArray().at(0).toInt();
-}
-
-QString code(const char* which)
-{
-    return fx::root()
-        .value("texts")
-        .toObject()
-        .value("codes")
-        .toObject()
-        .value(QLatin1String(which))
-        .toString();
-}
-
 bool patchesAndPictureShown(const Form1Window& window)
 {
     return window.label(6)->isVisible() && window.label(7)->isVisible()
         && window.label(8)->isVisible() && window.picture()->isVisible()
-        && window.picture()->width() == wholePicturePixels();
+        && window.picture()->width() == fx::picturePixelWidth();
 }
 
 } // namespace
@@ -328,7 +312,7 @@ private slots:
         GameWindow game;
         game.platform.realDialogs = true;
         SeenInputBox seen;
-        const auto input = answerInputBox(&game.window, seen, code("showAll"), true);
+        const auto input = answerInputBox(&game.window, seen, fx::code("showAll"), true);
         click(game.window.command(5));
         QVERIFY(opened(*input));
 
@@ -340,7 +324,7 @@ private slots:
         QCOMPARE(seen.parent, &game.window);
         QCOMPARE(seen.ok, QStringLiteral("OK"));
         QCOMPARE(seen.cancel, QStringLiteral("Zrušit"));
-        QCOMPARE(seen.typed, code("showAll"));
+        QCOMPARE(seen.typed, fx::code("showAll"));
         QVERIFY(game.platform.criticalBoxes.empty());
         QVERIFY(patchesAndPictureShown(game.window));
     }
@@ -353,7 +337,7 @@ private slots:
         QTest::newRow("wrong code") << QStringLiteral("5O9") << true;
         QTest::newRow("Czech letters") << QStringLiteral("Šťastné číslo ěůř") << true;
         QTest::newRow("OK on an empty field") << QString() << true;
-        QTest::newRow("Cancel on a typed code") << code("showAll") << false;
+        QTest::newRow("Cancel on a typed code") << fx::code("showAll") << false;
     }
 
     void errorBoxIsCriticalWithOneCzechOk()

@@ -125,11 +125,6 @@ QPoint middleOf(const char* patch)
     return fx::control(QLatin1String(patch)).pixels().center();
 }
 
-int pixelsPerPoint()
-{
-    return fx::game().value("pixelsPerPoint").toInt();
-}
-
 std::string wholePictureCode()
 {
     return fx::root()
@@ -252,9 +247,9 @@ private slots:
         QTest::newRow("one point, on the shown part")
             << 1 << false << insidePictureCorner() << true;
         QTest::newRow("one point, its last column")
-            << 1 << false << corner + QPoint{pixelsPerPoint() - 1, 10} << true;
+            << 1 << false << corner + QPoint{fx::pixelsPerPoint() - 1, 10} << true;
         QTest::newRow("one point, beside the shown part")
-            << 1 << false << corner + QPoint{pixelsPerPoint() + 1, 10} << false;
+            << 1 << false << corner + QPoint{fx::pixelsPerPoint() + 1, 10} << false;
         QTest::newRow("whole picture, Label6") << 0 << true << middleOf("Label6") << false;
         QTest::newRow("whole picture, Label7") << 0 << true << middleOf("Label7") << false;
         QTest::newRow("whole picture, Label8") << 0 << true << middleOf("Label8") << false;

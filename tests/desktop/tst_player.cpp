@@ -51,27 +51,6 @@ QPoint middleOf(const QString& key)
     return rectOf(key).center();
 }
 
-int pixelsPerPoint()
-{
-    return fx::game().value("pixelsPerPoint").toInt();
-}
-
-int wholePicturePixels()
-{
-    return fx::game().value("picturePixels").toArray().at(0).toInt();
-}
-
-QString code(const char* which)
-{
-    return fx::root()
-        .value("texts")
-        .toObject()
-        .value("codes")
-        .toObject()
-        .value(QLatin1String(which))
-        .toString();
-}
-
 // A point of Image1's design rectangle, counted from its top-left corner.
 QPoint onPicture(int x, int y)
 {
@@ -358,9 +337,10 @@ constexpr int pickColumn = 2;
 // The whole picture and the three patches, by the code that shows them, answered by script.
 [[nodiscard]] bool showWholePicture(GameWindow& game)
 {
-    game.platform.answers = {code("showAll").toStdString()};
+    game.platform.answers = {fx::code("showAll").toStdString()};
     clickOn(game.window, game.window.command(5));
-    return game.platform.answers.empty() && game.window.picture()->width() == wholePicturePixels();
+    return game.platform.answers.empty()
+        && game.window.picture()->width() == fx::picturePixelWidth();
 }
 
 enum class Ending { Konec, Picture };
@@ -418,17 +398,17 @@ void PlayerTest::typedAnswerIsTakenAsTyped_data()
                 << text << true << wholeFirst << false << false << false << false;
         }
     }
-    refused("Cancel on 509, the whole picture shown", code("hidePatches"), false, true);
-    refused("Cancel on 381", code("showBoxes"), false, false);
-    refused("Cancel on 40404", code("showAll"), false, false);
+    refused("Cancel on 509, the whole picture shown", fx::code("hidePatches"), false, true);
+    refused("Cancel on 381", fx::code("showBoxes"), false, false);
+    refused("Cancel on 40404", fx::code("showAll"), false, false);
     refused("Cancel on an empty field", QString(), false, false);
 
     QTest::newRow("509 hides the patches")
-        << code("hidePatches") << true << true << true << false << false << true;
+        << fx::code("hidePatches") << true << true << true << false << false << true;
     QTest::newRow("381 shows the position boxes")
-        << code("showBoxes") << true << false << true << false << true << false;
+        << fx::code("showBoxes") << true << false << true << false << true << false;
     QTest::newRow("40404 shows the patches and the whole picture")
-        << code("showAll") << true << false << true << true << false << true;
+        << fx::code("showAll") << true << false << true << true << false << true;
 }
 
 void PlayerTest::typedAnswerIsTakenAsTyped()
@@ -489,7 +469,7 @@ void PlayerTest::typedAnswerIsTakenAsTyped()
         QVERIFY2(w.findChild<QLabel*>(QLatin1String(patch))->isVisible() == patches, patch);
     QCOMPARE(w.text(1)->isVisible(), boxes);
     QCOMPARE(w.text(2)->isVisible(), boxes);
-    QCOMPARE(w.picture()->width(), wholePicture ? wholePicturePixels() : 0);
+    QCOMPARE(w.picture()->width(), wholePicture ? fx::picturePixelWidth() : 0);
     QCOMPARE(w.picture()->isVisible(), wholePicture);
     QCOMPARE(w.label(1)->text(), fx::text("firstScore"));
 }
@@ -504,7 +484,7 @@ void PlayerTest::pictureEndsTheGameOnlyOnAClickOnItsShownPart_data()
     QTest::addColumn<QPoint>("release");
     QTest::addColumn<bool>("ends");
 
-    const int shown = 2 * pixelsPerPoint(); // two points
+    const int shown = 2 * fx::pixelsPerPoint(); // two points
     const QPoint onShown = onPicture(shown / 2, 20);
     const QPoint alsoOnShown = onPicture(shown - 1, 200);
     const QPoint unrevealed = onPicture(shown + 3, 20); // inside Image1's design rectangle
@@ -555,7 +535,7 @@ void PlayerTest::pictureEndsTheGameOnlyOnAClickOnItsShownPart()
     GameWindow game;
     Form1Window& w = game.window;
     QVERIFY(winTurns(game, points));
-    QCOMPARE(w.picture()->width(), points * pixelsPerPoint());
+    QCOMPARE(w.picture()->width(), points * fx::pixelsPerPoint());
     if (whole)
         QVERIFY2(showWholePicture(game), "set-up: the scripted 40404 did not show the picture");
 
@@ -580,7 +560,7 @@ void PlayerTest::pointerOverThePictureIsNoDrop_data()
     QTest::addColumn<QPoint>("point");
     QTest::addColumn<bool>("overPicture"); // else the form's background
 
-    const int shown = pixelsPerPoint();
+    const int shown = fx::pixelsPerPoint();
     QTest::newRow("one point, on the shown part") << 1 << false << onPicture(shown / 2, 30) << true;
     QTest::newRow("one point, beside the shown part")
         << 1 << false << onPicture(shown + 2, 30) << false;
@@ -588,7 +568,7 @@ void PlayerTest::pointerOverThePictureIsNoDrop_data()
     QTest::newRow("whole picture, its middle") << 0 << true << onPicture(150, 100) << true;
     QTest::newRow("whole picture, its bottom-right corner")
         << 0 << true
-        << onPicture(wholePicturePixels() - 1, rectOf(QStringLiteral("Image1")).height() - 1)
+        << onPicture(fx::picturePixelWidth() - 1, rectOf(QStringLiteral("Image1")).height() - 1)
         << true;
     QTest::newRow("whole picture, just below it")
         << 0 << true << onPicture(150, rectOf(QStringLiteral("Image1")).height() + 2) << false;
@@ -759,7 +739,7 @@ void PlayerTest::spaceAndEnterOnEachControl()
     game.waitUntilActive();
     Form1Window& w = game.window;
     QVERIFY(reach(game, state));
-    game.platform.answers = {code("showBoxes").toStdString()};
+    game.platform.answers = {fx::code("showBoxes").toStdString()};
     auto* widget = w.findChild<QWidget*>(control);
     QVERIFY2(widget && widget->isEnabled(), qPrintable(control + " is not enabled"));
     widget->setFocus(Qt::TabFocusReason);
@@ -866,7 +846,7 @@ void PlayerTest::nothingTakesEffectAfterTheEnd()
     if (ending == Ending::Konec)
         clickOn(w, w.command(3));
     else
-        clickAt(w, onPicture(pixelsPerPoint() / 2, 10));
+        clickAt(w, onPicture(fx::pixelsPerPoint() / 2, 10));
     QCOMPARE(game.platform.ends, 1);
     QVERIFY(!w.isVisible());
     QVERIFY2(!w.timer().isActive(), "the timer still runs after the end");
@@ -885,7 +865,7 @@ void PlayerTest::nothingTakesEffectAfterTheEnd()
         // Where the controls and the picture were.
         for (const QString& name : controls)
             clickOn(w, w.findChild<QWidget*>(name));
-        clickAt(w, onPicture(pixelsPerPoint() / 2, 10));
+        clickAt(w, onPicture(fx::pixelsPerPoint() / 2, 10));
         break;
     case After::Keys:
         // To the window, and to each control.

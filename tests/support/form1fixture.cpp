@@ -207,6 +207,16 @@ int maxScore()
     return game().value("maxScore").toInt();
 }
 
+int pixelsPerPoint()
+{
+    return game().value("pixelsPerPoint").toInt();
+}
+
+int picturePixelWidth()
+{
+    return game().value("picturePixels").toArray().at(0).toInt();
+}
+
 QString spokenName(const QString& name, int index)
 {
     const QJsonValue value

@@ -63,6 +63,8 @@ QString code(const char* key); // from "texts.codes": hidePatches, showBoxes, sh
 QJsonObject game();
 int columns();
 int maxScore();
+int pixelsPerPoint();    // how much more of the picture a point shows
+int picturePixelWidth(); // the whole picture's width, 20 points' worth
 
 // The spoken words, {n} replaced by the column counted from 1. Empty where the fixture gives
 // none.
