@@ -96,7 +96,7 @@ const QList<FixtureControl>& controls()
     return list;
 }
 
-const FixtureControl& control(const QString& name, int index)
+FixtureControl control(const QString& name, int index)
 {
     for (const auto& c : controls())
         if (c.name == name && c.index == index)
@@ -104,11 +104,10 @@ const FixtureControl& control(const QString& name, int index)
     QTest::qFail(
         qPrintable("the fixture has no control " + name + "(" + QString::number(index) + ")"),
         __FILE__, __LINE__);
-    static const FixtureControl none;
-    return none;
+    return {};
 }
 
-const FixtureControl& byKey(const QString& key)
+FixtureControl byKey(const QString& key)
 {
     const auto open = key.indexOf('(');
     if (open < 0)

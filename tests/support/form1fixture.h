@@ -45,8 +45,8 @@ const QJsonObject& root();
 const QList<FixtureControl>& controls();
 // The control of that name and index; fails the running test (and returns a blank one) if the
 // fixture has none.
-const FixtureControl& control(const QString& name, int index = -1);
-const FixtureControl& byKey(const QString& key);
+FixtureControl control(const QString& name, int index = -1);
+FixtureControl byKey(const QString& key);
 QStringList stackingFrontToBack();
 QStringList childWindowsInFront(); // in front of every item of stackingFrontToBack()
 QStringList tabOrder();
