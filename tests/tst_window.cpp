@@ -109,10 +109,11 @@ double coverage(QColor pixel, QColor colour, QColor background)
 int runOf(const QImage& shot, QPoint start, QPoint step, QColor colour, QColor background)
 {
     int run = 0;
-    for (QPoint p = start;
-         shot.rect().contains(p) && coverage(shot.pixelColor(p), colour, background) >= 0.5;
-         p += step)
+    QPoint p = start;
+    while (shot.rect().contains(p) && coverage(shot.pixelColor(p), colour, background) >= 0.5) {
         ++run;
+        p += step;
+    }
     return run;
 }
 

@@ -173,8 +173,8 @@ QStringList everything(Form1Window& w, const ScriptedPlatform& platform)
 // mouse (the shapes) are looked through, as for a click.
 Qt::CursorShape cursorAt(Form1Window& w, QPoint point)
 {
-    for (QWidget* widget = w.childAt(point) ? w.childAt(point) : &w; widget;
-         widget = widget->parentWidget()) {
+    QWidget* widget = w.childAt(point) ? w.childAt(point) : &w;
+    for (; widget; widget = widget->parentWidget()) {
         if (widget->testAttribute(Qt::WA_SetCursor))
             return widget->cursor().shape();
     }
@@ -445,10 +445,9 @@ void PlayerTest::typedAnswerIsTakenAsTyped()
     QVERIFY(!w.hasEnded());
 
     if (!taken) {
+        const QString answer = QStringLiteral("'%1' (%2)").arg(typed, ok ? "OK" : "Cancel");
         QVERIFY2(seen.errors == 1,
-            qPrintable(QStringLiteral("%1 error boxes for the answer '%2' (%3)")
-                           .arg(seen.errors)
-                           .arg(typed, ok ? "OK" : "Cancel")));
+            qPrintable(QString::number(seen.errors) + " error boxes for the answer " + answer));
         QCOMPARE(seen.errorTitle, fx::text("errorTitle"));
         QCOMPARE(seen.errorText, fx::text("errorText"));
         QCOMPARE(seen.errorIcon, QMessageBox::Critical);
