@@ -25,6 +25,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -811,18 +812,17 @@ void PlayerTest::nothingTakesEffectAfterTheEnd_data()
     QTest::addColumn<State>("state");
     QTest::addColumn<After>("after");
 
-    for (const Ending ending : {Ending::Konec, Ending::Picture}) {
-        for (const State state : {State::Hopping, State::Stopped, State::Picked}) {
-            for (const After after : {After::Clicks, After::Keys, After::Actions, After::Ticks}) {
-                QTest::addRow("%s, %s, then %s",
-                    ending == Ending::Konec ? "Konec" : "a click on the picture",
-                    state == State::Hopping       ? "hopping"
-                        : state == State::Stopped ? "stopped"
-                                                  : "picked",
-                    after == After::Clicks        ? "clicks"
-                        : after == After::Keys    ? "keys"
-                        : after == After::Actions ? "accessible actions"
-                                                  : "the timer's time")
+    using std::pair;
+    const std::array endings{
+        pair{Ending::Konec, "Konec"}, pair{Ending::Picture, "a click on the picture"}};
+    const std::array states{pair{State::Hopping, "hopping"}, pair{State::Stopped, "stopped"},
+        pair{State::Picked, "picked"}};
+    const std::array afters{pair{After::Clicks, "clicks"}, pair{After::Keys, "keys"},
+        pair{After::Actions, "accessible actions"}, pair{After::Ticks, "the timer's time"}};
+    for (const auto& [ending, endingName] : endings) {
+        for (const auto& [state, stateName] : states) {
+            for (const auto& [after, afterName] : afters) {
+                QTest::addRow("%s, %s, then %s", endingName, stateName, afterName)
                     << ending << state << after;
             }
         }
