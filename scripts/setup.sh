@@ -34,22 +34,33 @@ wine_packages=(wine wine64)
 web_packages=(cmake ninja-build emscripten node-acorn python3)
 
 # In addition, to test it in a browser: Debian's headless Chromium, its WebDriver and Selenium
-# for Python; and npm for axe-core (ensure_axe), Debian's only where no npm is installed: a
-# Node.js from elsewhere brings its own, which Debian's would conflict with.
-browser_packages=(chromium-headless-shell chromium-driver python3-selenium)
+# for Python; the whole Chromium for Lighthouse; Firefox ESR, which puppeteer-core drives over
+# WebDriver BiDi; WebKitGTK's WebDriver with its MiniBrowser, under Xvfb; and npm for the
+# test tools (ensure_web_modules), Debian's only where no npm is installed: a Node.js from
+# elsewhere brings its own, which Debian's would conflict with.
+browser_packages=(chromium-headless-shell chromium chromium-driver python3-selenium
+    firefox-esr webkit2gtk-driver xvfb xauth)
 command -v npm >/dev/null || browser_packages+=(npm)
 
-# axe-core, the browser tests' accessibility audit, from the npm registry into
-# tests/web/node_modules at the version tests/web/package-lock.json pins; `npm ci` with this
-# machine's npm configuration, only when that version is not there yet.
-ensure_axe() {
-    local folder pinned installed
+# The browser tests' tools from the npm registry (axe-core, Lighthouse, puppeteer-core) into
+# tests/web/node_modules at the versions tests/web/package-lock.json pins; `npm ci` with this
+# machine's npm configuration, only when one of them is not there at its version yet.
+ensure_web_modules() {
+    local folder name pinned installed
     folder="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tests/web"
-    pinned=$(json_value "$folder/package-lock.json" packages node_modules/axe-core version)
-    installed=$(json_value "$folder/node_modules/axe-core/package.json" version 2>/dev/null || true)
-    [ -n "$pinned" ] && [ "$installed" = "$pinned" ] && return 0
-    echo "Installing axe-core $pinned (npm ci in tests/web)"
-    (cd "$folder" && npm ci --no-audit --no-fund)
+    for name in $(python3 -c 'import json, sys
+print(" ".join(json.load(open(sys.argv[1], encoding="utf-8"))["dependencies"]))' \
+            "$folder/package.json"); do
+        pinned=$(json_value "$folder/package-lock.json" packages "node_modules/$name" version)
+        installed=$(json_value "$folder/node_modules/$name/package.json" version 2>/dev/null \
+            || true)
+        if [ -z "$pinned" ] || [ "$installed" != "$pinned" ]; then
+            echo "Installing the browser tests' tools: $name is ${installed:-missing}," \
+                "the lockfile pins ${pinned:-nothing} (npm ci in tests/web)"
+            (cd "$folder" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund)
+            return
+        fi
+    done
 }
 
 # The value at a path of keys in a JSON file.
