@@ -1,9 +1,12 @@
-"""Drives the game's page in Debian's headless Chromium, as a player and a screen reader meet it.
+"""Drives the game's page in a real browser, as a player and a screen reader meet it: Debian's
+headless Chromium (Selenium and CDP), Firefox ESR (puppeteer-core over WebDriver BiDi, through
+firefox.mjs) or WebKitGTK's MiniBrowser (Selenium and WebKitWebDriver, under an Xvfb of its
+own), chosen by --engine.
 
 Every Session has a browser profile and an HTTP server of its own (127.0.0.1, a free port,
-serving the site folder as any static host would). Input is real: WebDriver actions for the
-mouse and keys, CDP touch events for taps; the page is read through the DOM, CDP's
-accessibility tree, its manifest and screenshots. Nothing here changes the game. A wait that
+serving the site folder as any static host would). Input is real: WebDriver or BiDi actions
+for the mouse, the keys and taps; the page is read through the DOM, screenshots and, in
+Chromium, CDP's accessibility tree and manifest. Nothing here changes the game. A wait that
 runs out raises a Failure naming what it waited for, the page's state and the console's errors.
 Expected values come from the fixture (tests/fixture/form1.json) or from what the page draws,
 says and is served. Every session fails at its end on a console error, an uncaught error, a
@@ -12,6 +15,7 @@ failed load or a picture not loaded at the screen's density, unless its test all
 import base64
 import functools
 import http.server
+import io
 import json
 import os
 import shutil
@@ -25,8 +29,10 @@ import time
 import urllib.parse
 import zlib
 
+import urllib3
 from selenium import webdriver
 from selenium.common.exceptions import WebDriverException
+from selenium.webdriver.remote.remote_connection import RemoteConnection
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.actions import interaction
@@ -41,6 +47,16 @@ import form1  # noqa: E402  (the fixture, beside the other tests)
 # started, and the wrapper's child would outlive it.
 BROWSER = "/usr/lib/chromium/chromium-headless-shell"
 DRIVER = "/usr/bin/chromedriver"
+FIREFOX = "/usr/bin/firefox-esr"
+WEBKIT_DRIVER = "/usr/bin/WebKitWebDriver"
+MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
+XVFB = "/usr/bin/Xvfb"
+BRIDGE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "firefox.mjs")
+ENGINES = ("chromium", "firefox", "webkit")
+# The narrowest MiniBrowser window there is, in CSS px.
+WEBKIT_NARROWEST = 447
+# No command to a browser may wait for ever: WebKit's driver and a stuck bridge would.
+COMMAND_TIMEOUT = 60
 DESKTOP = (1024, 768)
 PHONE = (360, 640)
 WAIT = 10  # seconds, for anything the page does by itself
@@ -59,6 +75,22 @@ class Failure(Exception):
     pass
 
 
+class BridgeError(Exception):
+    """A command the Firefox bridge could not carry out."""
+
+    def __init__(self, msg):
+        super().__init__(msg)
+        self.msg = msg
+
+
+# What a browser's driver raises when a command fails or runs out of time.
+DRIVER_ERRORS = (WebDriverException, BridgeError, urllib3.exceptions.HTTPError, OSError)
+
+
+def why(error):
+    return getattr(error, "msg", None) or "%s: %s" % (type(error).__name__, error)
+
+
 def check(condition, message):
     if not condition:
         raise Failure(message)
@@ -66,35 +98,46 @@ def check(condition, message):
 
 def main(test):
     """Runs test(arguments) and reports as a CTest test: exit 0 on success. The arguments are
-    the command line's: --site DIR [--axe FILE]."""
+    the command line's: --site DIR [--axe FILE] [--engine chromium|firefox|webkit]."""
     args = {}
     argv = sys.argv[1:]
     while argv:
         key = argv.pop(0)
-        check(key.startswith("--") and argv, "usage: %s --site DIR [--axe FILE]" % sys.argv[0])
+        check(key.startswith("--") and argv, "usage: %s --site DIR [--axe FILE] [--engine %s]"
+              % (sys.argv[0], "|".join(ENGINES)))
         args[key[2:]] = argv.pop(0)
     # A timeout from CTest ends the test with SIGTERM: the sessions' clean-up must still run.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("FAIL: ended by SIGTERM (a timeout?)"))
     try:
         check("site" in args and os.path.isfile(os.path.join(args["site"], "index.html")),
               "no index.html in the site folder %r" % args.get("site"))
+        check(args.get("engine", "chromium") in ENGINES,
+              "no engine %r: one of %s" % (args.get("engine"), ", ".join(ENGINES)))
         test(Context(args))
     except Failure as failure:
-        print("FAIL:", failure)
+        print("FAIL [%s]:" % args.get("engine", "chromium"), failure)
         sys.exit(1)
-    print("PASS")
+    print("PASS [%s]" % args.get("engine", "chromium"))
 
 
 class Context:
-    """What a test is given: the site folder, the fixture, axe-core's script."""
+    """What a test is given: the site folder, the fixture, axe-core's script, the engine."""
 
     def __init__(self, args):
         self.site = os.path.abspath(args["site"])
         self.fixture = Fixture()
         self.axe = args.get("axe")
+        self.engine = args.get("engine", "chromium")
 
     def session(self, **options):
-        return Session(self.site, self.fixture, **options)
+        return Session(self.site, self.fixture, engine=self.engine, **options)
+
+    def only_chromium(self, what, reason):
+        """Whether a check that only Chromium can make runs here; elsewhere says so, once."""
+        if self.engine == "chromium":
+            return True
+        print("%s: not checked in %s, Chromium only (%s)" % (what, self.engine, reason))
+        return False
 
 
 def element_id(key):
@@ -139,6 +182,22 @@ def css_colour(value):
     return "rgb(%d, %d, %d)" % rgb
 
 
+def inject_script(path, script):
+    """An HTML file of the site with script run first in its <head>, or None for any other
+    file: where the browser cannot add a script to every document, the server does."""
+    if os.path.isdir(path):
+        path = os.path.join(path, "index.html")
+    if not path.endswith(".html") or not os.path.isfile(path):
+        return None
+    with open(path, "rb") as page:
+        html = page.read()
+    tag = b"<head>"
+    at = html.find(tag)
+    check(at >= 0, "%s has no <head> to put the error recorder in" % path)
+    at += len(tag)
+    return html[:at] + b"<script>" + script.encode("utf-8") + b"</script>" + html[at:]
+
+
 class Server:
     """The site folder on 127.0.0.1 at a free port, with the types a static host gives it;
     counts the requests it answers."""
@@ -148,7 +207,7 @@ class Server:
              ".html": "text/html; charset=utf-8", ".png": "image/png", ".jpg": "image/jpeg",
              ".svg": "image/svg+xml"}
 
-    def __init__(self, site):
+    def __init__(self, site, inject=None):
         self.requests = []
         self.responses = []  # (path, HTTP status) of every answer
         server = self
@@ -162,6 +221,14 @@ class Server:
 
             def send_head(self):
                 server.requests.append(self.path)
+                if inject:
+                    page = inject_script(self.translate_path(self.path), inject)
+                    if page is not None:
+                        self.send_response(200)
+                        self.send_header("Content-Type", Server.TYPES[".html"])
+                        self.send_header("Content-Length", str(len(page)))
+                        self.end_headers()
+                        return io.BytesIO(page)
                 return super().send_head()
 
             def send_response(self, code, message=None):
@@ -235,21 +302,532 @@ return {url: location.href, ready: root.dataset.ready, ended: root.dataset.ended
 """
 
 
+def watchdog(groups):
+    """A process that ends the process groups when this test's end closes its stdin, even a
+    test killed before its clean-up runs."""
+    return subprocess.Popen(
+        [sys.executable, "-c",
+         "import os, signal, sys\nsys.stdin.read()\nfor group in %r:\n"
+         "    try: os.killpg(group, signal.SIGKILL)\n    except OSError: pass\n" % (groups,)],
+        stdin=subprocess.PIPE, start_new_session=True)
+
+
+def kill_groups(groups):
+    for group in groups:
+        try:
+            os.killpg(group, signal.SIGKILL)
+        except OSError:
+            pass
+
+
+# Selenium's key constants as puppeteer names them, for the Firefox bridge.
+BRIDGE_KEYS = {Keys.TAB: "Tab", Keys.ENTER: "Enter", Keys.RETURN: "Enter", Keys.SPACE: "Space",
+               Keys.ESCAPE: "Escape", Keys.ARROW_LEFT: "ArrowLeft", Keys.ARROW_RIGHT: "ArrowRight",
+               Keys.ARROW_UP: "ArrowUp", Keys.ARROW_DOWN: "ArrowDown", Keys.BACKSPACE: "Backspace",
+               Keys.SHIFT: "Shift", Keys.HOME: "Home", Keys.END: "End", Keys.DELETE: "Delete"}
+
+
+class Engine:
+    """A browser and its driver as a Session uses them: the page's scripts, real input at
+    viewport points, screenshots, the viewport, the windows, and what the browser logged."""
+
+    name = None
+    # Whether the browser's own log tells console errors (else the page's recorder alone does).
+    console_log = True
+
+    def __init__(self, session):
+        self.session = session
+        self.groups = []
+        self.guard = None
+
+    def guarded(self, groups):
+        """Every process group the engine started ends with the session, or with the test."""
+        self.groups += groups
+        if self.guard:
+            # The old guard goes unheard: ending it by its stdin would end the groups.
+            self.guard.kill()
+            self.guard.wait()
+            self.guard.stdin.close()
+        self.guard = watchdog(self.groups)
+
+    def quit(self):
+        kill_groups(self.groups)
+        if self.guard:
+            self.guard.stdin.close()
+            self.guard.wait()
+            self.guard = None
+
+    def cdp(self, command, params):
+        raise Failure("CDP %s: only Chromium has CDP, and this session runs %s"
+                      % (command, self.name))
+
+    def recorder_in_server(self):
+        """Whether the server must put the error recorder into every page it serves."""
+        return False
+
+
+class SeleniumEngine(Engine):
+    """What Chromium and WebKitGTK share: a Selenium WebDriver."""
+
+    def __init__(self, session):
+        super().__init__(session)
+        self.driver = None
+        RemoteConnection.set_timeout(COMMAND_TIMEOUT)
+
+    def configure(self):
+        self.driver.set_script_timeout(30)
+        self.driver.set_page_load_timeout(30)
+
+    def quit(self):
+        if self.driver:
+            try:
+                self.driver.quit()
+            except Exception:
+                pass
+            self.driver = None
+        super().quit()
+
+    def get(self, url):
+        self.driver.get(url)
+
+    def refresh(self):
+        self.driver.refresh()
+
+    def title(self):
+        return self.driver.title
+
+    def execute(self, script, args):
+        return self.driver.execute_script(script, *args)
+
+    def execute_async(self, script, args):
+        return self.driver.execute_async_script(script, *args)
+
+    def element(self, element_id):
+        return self.driver.find_element("id", element_id)
+
+    def click(self, element_id, element):
+        ActionChains(self.driver, duration=POINTER_MOVE).move_to_element(
+            element or self.element(element_id)).click().perform()
+
+    def click_at(self, x, y):
+        actions = ActionBuilder(self.driver, duration=POINTER_MOVE)
+        actions.pointer_action.move_to_location(int(x), int(y)).click()
+        actions.perform()
+
+    def drag(self, start, end):
+        actions = ActionBuilder(self.driver, duration=POINTER_MOVE)
+        actions.pointer_action.move_to_location(*map(int, start)).pointer_down() \
+            .move_to_location(*map(int, end)).pointer_up()
+        actions.perform()
+
+    def tap(self, x, y):
+        actions = ActionBuilder(self.driver, mouse=PointerInput(interaction.POINTER_TOUCH,
+                                                                "finger"),
+                                duration=POINTER_MOVE)
+        actions.pointer_action.move_to_location(int(x), int(y)).pointer_down().pause(0.05) \
+            .pointer_up()
+        actions.perform()
+
+    def keys(self, keys):
+        ActionChains(self.driver).send_keys(*keys).perform()
+
+    def shift_tab(self):
+        ActionChains(self.driver).key_down(Keys.SHIFT).send_keys(Keys.TAB) \
+            .key_up(Keys.SHIFT).perform()
+
+    def windows(self):
+        return self.driver.window_handles
+
+    def window(self):
+        return self.driver.current_window_handle
+
+    def switch_window(self, handle):
+        self.driver.switch_to.window(handle)
+
+
+class Chromium(SeleniumEngine):
+    """Debian's headless Chromium through chromedriver, with CDP for what WebDriver lacks."""
+
+    name = "chromium"
+
+    def start(self):
+        session = self.session
+        check(os.path.exists(BROWSER), "no browser at %s (chromium-headless-shell)" % BROWSER)
+        check(os.path.exists(DRIVER), "no WebDriver at %s (chromium-driver)" % DRIVER)
+        options = webdriver.ChromeOptions()
+        options.binary_location = BROWSER
+        # ChromeDriver opens a first page in the headless shell only when told it is one.
+        options.set_capability("browserName", "chrome-headless-shell")
+        for argument in ("--disable-gpu", "--no-first-run", "--disable-background-networking",
+                         "--disable-component-update", "--disable-sync",
+                         "--user-data-dir=" + session.profile,
+                         "--window-size=%d,%d" % DESKTOP):
+            options.add_argument(argument)
+        if os.geteuid() == 0:
+            options.add_argument("--no-sandbox")
+        # The performance log carries the network's events: failed loads and statuses.
+        options.set_capability("goog:loggingPrefs", {"browser": "ALL", "performance": "ALL"})
+        options.add_experimental_option("perfLoggingPrefs", {"enableNetwork": True,
+                                                             "enablePage": False})
+        self.log = os.path.join(session.profile, "chromedriver.log")
+        # Its own process group, so that the driver and every browser process end with it.
+        service = Service(DRIVER, log_path=self.log, popen_kw={"start_new_session": True})
+        try:
+            self.driver = webdriver.Chrome(service=service, options=options)
+        except DRIVER_ERRORS as error:
+            raise Failure("the browser did not start: %s; the driver's log ends: %s"
+                          % (why(error), log_tail(self.log)))
+        self.guarded([service.process.pid])
+        self.configure()
+        self.cdp("Page.enable", {})
+        self.cdp("Page.addScriptToEvaluateOnNewDocument", {"source": ERROR_RECORDER})
+        self.request_urls = {}
+
+    def cdp(self, command, params):
+        try:
+            return self.driver.execute_cdp_cmd(command, params)
+        except DRIVER_ERRORS as error:
+            raise Failure("CDP %s failed: %s" % (command, why(error)))
+
+    def viewport(self, width, height, ratio, touch):
+        self.cdp("Emulation.setDeviceMetricsOverride",
+                 {"width": width, "height": height, "deviceScaleFactor": ratio,
+                  "mobile": touch})
+        self.cdp("Emulation.setTouchEmulationEnabled", {"enabled": touch, "maxTouchPoints": 5})
+
+    def screenshot(self, x, y, width, height):
+        shot = self.cdp("Page.captureScreenshot",
+                        {"format": "png", "fromSurface": True,
+                         "clip": {"x": x, "y": y, "width": width, "height": height,
+                                  "scale": 1}})
+        return Picture(base64.b64decode(shot["data"]))
+
+    def logs(self):
+        """The console's errors and the network's failures since the last call."""
+        logged, network = [], []
+        try:
+            logged += ["%s: %s" % (entry["level"], entry["message"])
+                       for entry in self.driver.get_log("browser")
+                       if entry["level"] == "SEVERE"]
+        except (WebDriverException, AttributeError) as error:
+            # Unread, the log would let every error pass.
+            logged.append("the browser's console log could not be read: %s" % error)
+        try:
+            for entry in self.driver.get_log("performance"):
+                message = json.loads(entry["message"])["message"]
+                method, params = message.get("method"), message.get("params", {})
+                if method == "Network.loadingFailed":
+                    network.append("load failed: %s (%s)" % (
+                        self.request_urls.get(params.get("requestId"), params.get("requestId")),
+                        params.get("errorText")))
+                elif method == "Network.requestWillBeSent":
+                    self.request_urls[params.get("requestId")] = params["request"]["url"]
+                elif method == "Network.responseReceived":
+                    status = params["response"].get("status", 0)
+                    if status >= 400:
+                        network.append("HTTP %d: %s" % (status, params["response"]["url"]))
+        except (WebDriverException, AttributeError, KeyError, ValueError) as error:
+            network.append("the browser's network log could not be read: %r" % error)
+        return logged, network
+
+    def log_tail(self):
+        return log_tail(self.log)
+
+
+def log_tail(path, lines=8):
+    try:
+        with open(path, encoding="utf-8", errors="replace") as log:
+            return " | ".join(log.read().splitlines()[-lines:])
+    except OSError:
+        return "(no log)"
+
+
+def free_port():
+    import socket
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def wait_port(port, process, what, log, timeout=20):
+    import socket
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        check(process.poll() is None, "%s ended at its start (exit %s); its log ends: %s"
+              % (what, process.returncode, log_tail(log)))
+        try:
+            with socket.create_connection(("127.0.0.1", port), timeout=1):
+                return
+        except OSError:
+            time.sleep(0.05)
+    raise Failure("%s did not listen on port %d in %d s; its log ends: %s"
+                  % (what, port, timeout, log_tail(log)))
+
+
+class WebKit(SeleniumEngine):
+    """WebKitGTK's MiniBrowser through WebKitWebDriver, in an Xvfb of the session's own. Its
+    driver has no console log: the server puts the error recorder into every page, and the
+    server's own record tells failed loads."""
+
+    name = "webkit"
+    console_log = False
+
+    def recorder_in_server(self):
+        return True
+
+    def start(self):
+        session = self.session
+        for path, package in ((WEBKIT_DRIVER, "webkit2gtk-driver"), (MINIBROWSER,
+                                                                      "webkit2gtk-driver"),
+                              (XVFB, "xvfb")):
+            check(os.path.exists(path), "no %s (%s)" % (path, package))
+        # -displayfd: the server picks a display no other test holds and writes its number.
+        read, write = os.pipe()
+        self.log = os.path.join(session.profile, "webkit.log")
+        log = open(self.log, "ab")
+        # Room for the desktop window at twice the density.
+        self.xvfb = subprocess.Popen(
+            [XVFB, "-displayfd", str(write), "-screen", "0", "2400x1800x24", "-nolisten",
+             "tcp"], pass_fds=(write,), stdout=log, stderr=log, start_new_session=True)
+        os.close(write)
+        self.guarded([self.xvfb.pid])
+        number = b""
+        deadline = time.monotonic() + 20
+        import select
+        while not number.endswith(b"\n"):
+            ready, _, _ = select.select([read], [], [], max(0, deadline - time.monotonic()))
+            chunk = os.read(read, 16) if ready else b""
+            if not chunk:
+                os.close(read)
+                raise Failure("Xvfb told no display number; its log ends: %s"
+                              % log_tail(self.log))
+            number += chunk
+        os.close(read)
+        environment = {**os.environ, "DISPLAY": ":" + number.decode().strip()}
+        # The device pixel ratio a session asks for is the display's scale in GTK.
+        environment["GDK_SCALE"] = str(int(session.ratio))
+        environment.pop("WAYLAND_DISPLAY", None)
+        port = free_port()
+        self.service = subprocess.Popen([WEBKIT_DRIVER, "--port=%d" % port], env=environment,
+                                        stdout=log, stderr=log, start_new_session=True)
+        log.close()
+        self.guarded([self.service.pid])
+        wait_port(port, self.service, "WebKitWebDriver", self.log)
+        options = webdriver.WebKitGTKOptions()
+        options.binary_location = MINIBROWSER
+        options.add_argument("--automation")
+        try:
+            self.driver = webdriver.Remote(command_executor="http://127.0.0.1:%d" % port,
+                                           options=options)
+        except DRIVER_ERRORS as error:
+            raise Failure("the browser did not start: %s; the driver's log ends: %s"
+                          % (why(error), log_tail(self.log)))
+        self.configure()
+        # New tabs open hidden: the page's own window is the one in front.
+        self.viewport(*session.viewport, session.ratio, session.touch)
+
+    def viewport(self, width, height, ratio, touch):
+        check(width >= WEBKIT_NARROWEST,
+              "a viewport %d CSS px wide: WebKitGTK's MiniBrowser is never narrower than %d px"
+              % (width, WEBKIT_NARROWEST))
+        check(ratio == self.session.ratio, "WebKit's device pixel ratio is fixed at its start")
+        # The window's size less the viewport's is its frame; twice to settle on a size.
+        for _ in range(3):
+            self.driver.set_window_rect(width=width + 200, height=height + 200)
+            inner = self.execute("return [innerWidth, innerHeight]", [])
+            rect = self.driver.get_window_rect()
+            wanted = (width + rect["width"] - inner[0], height + rect["height"] - inner[1])
+            self.driver.set_window_rect(width=wanted[0], height=wanted[1])
+            inner = self.execute("return [innerWidth, innerHeight]", [])
+            if tuple(inner) == (width, height):
+                return
+        raise Failure("WebKit's viewport is %s, not %dx%d" % (inner, width, height))
+
+    def screenshot(self, x, y, width, height):
+        # The viewport's shot, in device px, cut to the rectangle.
+        shot = Picture(self.driver.get_screenshot_as_png())
+        ratio = self.session.ratio
+        return shot.crop(int(x * ratio), int(y * ratio), int(width * ratio),
+                         int(height * ratio))
+
+    def logs(self):
+        return [], []
+
+    def log_tail(self):
+        return log_tail(self.log)
+
+
+class Firefox(Engine):
+    """Firefox ESR, headless, driven by puppeteer-core over WebDriver BiDi through the Node
+    bridge firefox.mjs (JSON lines on its stdin and stdout)."""
+
+    name = "firefox"
+
+    def start(self):
+        session = self.session
+        check(os.path.exists(FIREFOX), "no browser at %s (firefox-esr)" % FIREFOX)
+        node = shutil.which("node") or shutil.which("nodejs")
+        check(node, "no node on PATH for the Firefox bridge")
+        self.log = os.path.join(session.profile, "bridge.log")
+        self.profile = os.path.join(session.profile, "firefox")
+        os.mkdir(self.profile)
+        log = open(self.log, "ab")
+        self.bridge = subprocess.Popen([node, BRIDGE], stdin=subprocess.PIPE,
+                                       stdout=subprocess.PIPE, stderr=log,
+                                       start_new_session=True)
+        log.close()
+        self.guarded([self.bridge.pid])
+        self.next_id = 0
+        width, height = session.viewport
+        pid = self.command("launch", profile=self.profile, width=width, height=height,
+                           ratio=session.ratio, touch=session.touch, script=ERROR_RECORDER,
+                           timeout=90)
+        # puppeteer starts Firefox in a process group of its own.
+        self.guarded([pid])
+
+    def command(self, op, timeout=COMMAND_TIMEOUT, **params):
+        import select
+        self.next_id += 1
+        if self.bridge.poll() is not None:
+            raise BridgeError("the Firefox bridge has ended (exit %s); its log ends: %s"
+                              % (self.bridge.returncode, log_tail(self.log)))
+        try:
+            self.bridge.stdin.write((json.dumps({"id": self.next_id, "op": op, **params})
+                                     + "\n").encode("utf-8"))
+            self.bridge.stdin.flush()
+        except OSError as error:
+            raise BridgeError("the Firefox bridge took no command: %s" % error)
+        deadline = time.monotonic() + timeout
+        while True:
+            left = deadline - time.monotonic()
+            ready = select.select([self.bridge.stdout], [], [], max(0, left))[0]
+            if not ready:
+                raise BridgeError("Firefox did not answer %s in %d s" % (op, timeout))
+            line = self.bridge.stdout.readline()
+            if not line:
+                raise BridgeError("the Firefox bridge ended during %s; its log ends: %s"
+                                  % (op, log_tail(self.log)))
+            answer = json.loads(line)
+            if answer.get("id") != self.next_id:
+                continue
+            if "error" in answer:
+                raise BridgeError("%s: %s" % (op, answer["error"]))
+            return answer.get("value")
+
+    def quit(self):
+        if getattr(self, "bridge", None):
+            try:
+                self.command("quit", timeout=20)
+            except BridgeError:
+                pass
+            self.bridge.stdin.close()
+            try:
+                self.bridge.wait(10)
+            except subprocess.TimeoutExpired:
+                pass
+            self.bridge = None
+        super().quit()
+
+    def get(self, url):
+        self.command("goto", url=url)
+
+    def refresh(self):
+        self.command("reload")
+
+    def title(self):
+        return self.command("title")
+
+    def execute(self, script, args):
+        return self.command("eval", script=script, args=list(args), isAsync=False)
+
+    def execute_async(self, script, args):
+        return self.command("eval", script=script, args=list(args), isAsync=True)
+
+    def element(self, element_id):
+        check(self.execute("return !!document.getElementById(arguments[0])", [element_id]),
+              "no element #%s" % element_id)
+        return element_id
+
+    def click(self, element_id, element):
+        # Into view as WebDriver's own move to an element brings it, then a click at its middle.
+        x, y = self.execute("""const e = document.getElementById(arguments[0]);
+            const r = e.getBoundingClientRect();
+            if (r.top < 0 || r.left < 0 || r.bottom > innerHeight || r.right > innerWidth)
+                e.scrollIntoView({block: 'center', inline: 'center'});
+            const s = e.getBoundingClientRect();
+            return [s.left + s.width / 2, s.top + s.height / 2];""", [element_id])
+        self.click_at(x, y)
+
+    def click_at(self, x, y):
+        self.command("click", x=int(x), y=int(y))
+
+    def drag(self, start, end):
+        self.command("drag", start=list(map(int, start)), end=list(map(int, end)))
+
+    def tap(self, x, y):
+        self.command("tap", x=int(x), y=int(y))
+
+    def keys(self, keys):
+        steps, text = [], ""
+        for key in "".join(keys):
+            if key in BRIDGE_KEYS:
+                if text:
+                    steps.append({"text": text})
+                    text = ""
+                steps.append({"press": BRIDGE_KEYS[key]})
+            else:
+                check(not "\ue000" <= key <= "\uf8ff", "the bridge knows no key %r" % key)
+                text += key
+        if text:
+            steps.append({"text": text})
+        self.command("keys", keys=steps)
+
+    def shift_tab(self):
+        self.command("keys", keys=[{"down": "Shift"}, {"press": "Tab"}, {"up": "Shift"}])
+
+    def viewport(self, width, height, ratio, touch):
+        self.command("viewport", width=width, height=height, ratio=ratio, touch=touch)
+
+    def screenshot(self, x, y, width, height):
+        return Picture(base64.b64decode(self.command("screenshot", x=x, y=y, width=width,
+                                                     height=height)))
+
+    def logs(self):
+        found = self.command("logs")
+        return found["console"], found["network"]
+
+    def windows(self):
+        return self.command("handles")
+
+    def window(self):
+        return self.command("current")
+
+    def switch_window(self, handle):
+        self.command("switch", handle=handle)
+
+    def log_tail(self):
+        return log_tail(self.log)
+
+
+ENGINE_CLASSES = {"chromium": Chromium, "firefox": Firefox, "webkit": WebKit}
+
+
 class Session:
     """A browser with a profile of its own, a server of its own, and the game's page loaded;
     a context manager."""
 
-    def __init__(self, site, fixture, viewport=DESKTOP, touch=False, load=True, ratio=None):
+    def __init__(self, site, fixture, viewport=DESKTOP, touch=False, load=True, ratio=None,
+                 engine="chromium"):
         self.site = site
+        self.engine = ENGINE_CLASSES[engine](self)
         self.fixture = fixture
         self.viewport = viewport
         self.touch = touch
         # Device px to the CSS px: a phone's 2 with touch, else 1 unless asked.
         self.ratio = ratio or (2 if touch else 1)
         self.load = load
-        self.driver = None
+        self.started = False
         self.server = None
-        self.watchdog = None
         self.profile = None
         # What went wrong in the page, gathered across its loads; each session fails at its
         # end on any of them but those a test allows, naming them.
@@ -257,13 +835,13 @@ class Session:
         self.logged = []
         self.network = []
         self.allowed = []
-        self.request_urls = {}
 
     # -- lifetime --------------------------------------------------------------------------
 
     def __enter__(self):
         try:
-            self.server = Server(self.site)
+            self.server = Server(self.site, ERROR_RECORDER
+                                 if self.engine.recorder_in_server() else None)
             # In memory where there is a tmpfs: on a busy disk, a profile's hundred small files
             # take seconds to make and remove.
             shm = "/dev/shm"
@@ -280,53 +858,15 @@ class Session:
         return self
 
     def start_browser(self):
-        check(os.path.exists(BROWSER), "no browser at %s (chromium-headless-shell)" % BROWSER)
-        check(os.path.exists(DRIVER), "no WebDriver at %s (chromium-driver)" % DRIVER)
-        options = webdriver.ChromeOptions()
-        options.binary_location = BROWSER
-        # ChromeDriver opens a first page in the headless shell only when told it is one.
-        options.set_capability("browserName", "chrome-headless-shell")
-        for argument in ("--disable-gpu", "--no-first-run", "--disable-background-networking",
-                         "--disable-component-update", "--disable-sync",
-                         "--user-data-dir=" + self.profile,
-                         "--window-size=%d,%d" % DESKTOP):
-            options.add_argument(argument)
-        if os.geteuid() == 0:
-            options.add_argument("--no-sandbox")
-        # The performance log carries the network's events: failed loads and statuses.
-        options.set_capability("goog:loggingPrefs", {"browser": "ALL", "performance": "ALL"})
-        options.add_experimental_option("perfLoggingPrefs", {"enableNetwork": True,
-                                                             "enablePage": False})
-        self.driver_log = os.path.join(self.profile, "chromedriver.log")
-        # Its own process group, so that the driver and every browser process end with it;
-        # a watchdog ends the group should this test be killed before its clean-up runs.
-        service = Service(DRIVER, log_path=self.driver_log,
-                          popen_kw={"start_new_session": True})
-        try:
-            self.driver = webdriver.Chrome(service=service, options=options)
-        except WebDriverException as error:
-            raise Failure("the browser did not start: %s; the driver's log ends: %s"
-                          % (error.msg, self.log_tail()))
-        self.group = service.process.pid
-        self.watchdog = subprocess.Popen(
-            [sys.executable, "-c",
-             "import os, signal, sys\nsys.stdin.read()\n"
-             "try: os.killpg(%d, signal.SIGKILL)\nexcept OSError: pass\n" % self.group],
-            stdin=subprocess.PIPE, start_new_session=True)
-        self.driver.set_script_timeout(30)
-        self.cdp("Page.enable")
-        self.cdp("Page.addScriptToEvaluateOnNewDocument", source=ERROR_RECORDER)
+        self.engine.start()
+        self.started = True
 
-    def log_tail(self, lines=8):
-        try:
-            with open(self.driver_log, encoding="utf-8", errors="replace") as log:
-                return " | ".join(log.read().splitlines()[-lines:])
-        except OSError:
-            return "(no log)"
+    def log_tail(self):
+        return self.engine.log_tail()
 
     def __exit__(self, exc_type, exc, traceback):
         try:
-            if exc_type is None and self.driver:
+            if exc_type is None and self.started:
                 self.check_clean()
         finally:
             self.close()
@@ -342,36 +882,20 @@ class Session:
     def gather(self):
         """Moves what the page and the browser have logged so far into the session's record:
         called before every navigation, which starts the page's record anew."""
-        if not self.driver:
+        if not self.started:
             return
         try:
-            self.page_errors += self.driver.execute_script("return window.__testErrors || []")
-            self.driver.execute_script("if (window.__testErrors) __testErrors.length = 0")
-        except WebDriverException:
+            self.page_errors += self.engine.execute("return window.__testErrors || []", [])
+            self.engine.execute("if (window.__testErrors) __testErrors.length = 0", [])
+        except DRIVER_ERRORS:
             pass
         try:
-            self.logged += ["%s: %s" % (entry["level"], entry["message"])
-                            for entry in self.driver.get_log("browser")
-                            if entry["level"] == "SEVERE"]
-        except (WebDriverException, AttributeError) as error:
-            # Unread, the log would let every error pass.
-            self.logged.append("the browser's console log could not be read: %s" % error)
-        try:
-            for entry in self.driver.get_log("performance"):
-                message = json.loads(entry["message"])["message"]
-                method, params = message.get("method"), message.get("params", {})
-                if method == "Network.loadingFailed":
-                    self.network.append("load failed: %s (%s)" % (
-                        self.request_urls.get(params.get("requestId"), params.get("requestId")),
-                        params.get("errorText")))
-                elif method == "Network.requestWillBeSent":
-                    self.request_urls[params.get("requestId")] = params["request"]["url"]
-                elif method == "Network.responseReceived":
-                    status = params["response"].get("status", 0)
-                    if status >= 400:
-                        self.network.append("HTTP %d: %s" % (status, params["response"]["url"]))
-        except (WebDriverException, AttributeError, KeyError, ValueError) as error:
-            self.network.append("the browser's network log could not be read: %r" % error)
+            logged, network = self.engine.logs()
+        except DRIVER_ERRORS as error:
+            # Unread, the logs would let every error pass.
+            logged, network = ["the browser's logs could not be read: %s" % why(error)], []
+        self.logged += logged
+        self.network += network
 
     def problems(self):
         """Everything wrong so far that no test allowed."""
@@ -426,20 +950,8 @@ class Session:
                                                    files, picture, size))
 
     def close(self):
-        if self.driver:
-            try:
-                self.driver.quit()
-            except Exception:
-                pass
-            self.driver = None
-        if self.watchdog:
-            try:
-                os.killpg(self.group, signal.SIGKILL)
-            except OSError:
-                pass
-            self.watchdog.stdin.close()
-            self.watchdog.wait()
-            self.watchdog = None
+        self.engine.quit()
+        self.started = False
         if self.server:
             self.server.stop()
         if self.profile:
@@ -450,8 +962,15 @@ class Session:
 
     def open(self, url=None):
         self.gather()
-        self.driver.get(url or self.server.url)
+        self.get(url or self.server.url)
         self.wait_ready()
+
+    def get(self, url):
+        """Goes to url, ready or not."""
+        try:
+            self.engine.get(url)
+        except DRIVER_ERRORS as error:
+            self.fail("%s did not open: %s" % (url, why(error)))
 
     def wait_ready(self):
         self.wait("the page to be ready (data-ready=1 on <html>)",
@@ -459,34 +978,48 @@ class Session:
 
     def reload(self):
         self.gather()
-        self.driver.refresh()
+        try:
+            self.engine.refresh()
+        except DRIVER_ERRORS as error:
+            self.fail("the reload failed: %s" % why(error))
         self.wait_ready()
 
     def emulate(self, viewport, touch):
         width, height = viewport
-        self.cdp("Emulation.setDeviceMetricsOverride", width=width, height=height,
-                 deviceScaleFactor=self.ratio, mobile=touch)
-        self.cdp("Emulation.setTouchEmulationEnabled", enabled=touch, maxTouchPoints=5)
+        try:
+            self.engine.viewport(width, height, self.ratio, touch)
+        except DRIVER_ERRORS as error:
+            raise Failure("a viewport of %dx%d at a ratio of %g could not be set: %s"
+                          % (width, height, self.ratio, why(error)))
 
     def cdp(self, command, **params):
-        try:
-            return self.driver.execute_cdp_cmd(command, params)
-        except WebDriverException as error:
-            raise Failure("CDP %s failed: %s" % (command, error.msg))
+        return self.engine.cdp(command, params)
+
+    def title(self):
+        return self.engine.title()
+
+    def windows(self):
+        return self.engine.windows()
+
+    def window(self):
+        return self.engine.window()
+
+    def switch_window(self, handle):
+        self.engine.switch_window(handle)
 
     def js(self, script, *args):
         try:
-            return self.driver.execute_script(script, *args)
-        except WebDriverException as error:
+            return self.engine.execute(script, args)
+        except DRIVER_ERRORS as error:
             raise Failure("the page's script failed: %s\n  in: %s\n  console: %s"
-                          % (error.msg, script.strip()[:200], self.errors()))
+                          % (why(error), script.strip()[:200], self.errors()))
 
     def js_async(self, script, *args):
         try:
-            return self.driver.execute_async_script(script, *args)
-        except WebDriverException as error:
+            return self.engine.execute_async(script, args)
+        except DRIVER_ERRORS as error:
             raise Failure("the page's script failed: %s\n  in: %s\n  console: %s"
-                          % (error.msg, script.strip()[:200], self.errors()))
+                          % (why(error), script.strip()[:200], self.errors()))
 
     def errors(self):
         """The page's errors so far: uncaught ones, console.error, the browser's log and the
@@ -498,9 +1031,9 @@ class Session:
 
     def state(self):
         try:
-            return self.driver.execute_script(STATE)
-        except WebDriverException as error:
-            return {"unreadable": error.msg}
+            return self.engine.execute(STATE, [])
+        except DRIVER_ERRORS as error:
+            return {"unreadable": why(error)}
 
     def describe(self):
         state = self.state()
@@ -528,8 +1061,8 @@ class Session:
 
     def element(self, element_id):
         try:
-            return self.driver.find_element("id", element_id)
-        except WebDriverException:
+            return self.engine.element(element_id)
+        except DRIVER_ERRORS:
             self.fail("no element with id %r" % element_id)
 
     # -- reading the form ------------------------------------------------------------------
@@ -623,9 +1156,10 @@ class Session:
     def screenshot(self, x, y, width, height):
         """A viewport rectangle (CSS px) as drawn, in device pixels: a Picture."""
         self.frames()
-        shot = self.cdp("Page.captureScreenshot", format="png", fromSurface=True,
-                        clip={"x": x, "y": y, "width": width, "height": height, "scale": 1})
-        return Picture(base64.b64decode(shot["data"]))
+        try:
+            return self.engine.screenshot(x, y, width, height)
+        except DRIVER_ERRORS as error:
+            self.fail("the screenshot failed: %s" % why(error))
 
     def viewport_box(self, element_id):
         return self.js("""const r = document.getElementById(arguments[0]).getBoundingClientRect();
@@ -660,31 +1194,26 @@ class Session:
 
     def click(self, element_id, element=None):
         """A real mouse click at the middle of the element, as a player's."""
-        element = element or self.element(element_id)
+        if element is None:
+            self.element(element_id)
         try:
-            ActionChains(self.driver, duration=POINTER_MOVE).move_to_element(element).click() \
-                .perform()
-        except WebDriverException as error:
-            self.fail("clicking #%s failed: %s" % (element_id, error.msg))
+            self.engine.click(element_id, element)
+        except DRIVER_ERRORS as error:
+            self.fail("clicking #%s failed: %s" % (element_id, why(error)))
 
     def click_at(self, x, y):
         """A real mouse click at a point of the viewport."""
-        actions = ActionBuilder(self.driver, duration=POINTER_MOVE)
-        actions.pointer_action.move_to_location(int(x), int(y)).click()
         try:
-            actions.perform()
-        except WebDriverException as error:
-            self.fail("clicking at %d, %d failed: %s" % (x, y, error.msg))
+            self.engine.click_at(x, y)
+        except DRIVER_ERRORS as error:
+            self.fail("clicking at %d, %d failed: %s" % (x, y, why(error)))
 
     def drag(self, start, end):
         """The mouse pressed at one viewport point, moved to another and released there."""
-        actions = ActionBuilder(self.driver, duration=POINTER_MOVE)
-        actions.pointer_action.move_to_location(*map(int, start)).pointer_down() \
-            .move_to_location(*map(int, end)).pointer_up()
         try:
-            actions.perform()
-        except WebDriverException as error:
-            self.fail("pressing at %s and releasing at %s failed: %s" % (start, end, error.msg))
+            self.engine.drag(start, end)
+        except DRIVER_ERRORS as error:
+            self.fail("pressing at %s and releasing at %s failed: %s" % (start, end, why(error)))
 
     def centre(self, element_id):
         """An element's middle in viewport CSS px."""
@@ -692,31 +1221,25 @@ class Session:
                           return [r.left + r.width / 2, r.top + r.height / 2];""", element_id)
 
     def tap(self, element_id):
-        """A tap of one finger at the element's middle: WebDriver's touch pointer."""
+        """A tap of one finger at the element's middle: the driver's touch pointer."""
         x, y = self.centre(element_id)
-        actions = ActionBuilder(self.driver, mouse=PointerInput(interaction.POINTER_TOUCH,
-                                                                "finger"),
-                                duration=POINTER_MOVE)
-        actions.pointer_action.move_to_location(int(x), int(y)).pointer_down().pause(0.05) \
-            .pointer_up()
         try:
-            actions.perform()
-        except WebDriverException as error:
-            self.fail("tapping #%s failed: %s" % (element_id, error.msg))
+            self.engine.tap(x, y)
+        except DRIVER_ERRORS as error:
+            self.fail("tapping #%s failed: %s" % (element_id, why(error)))
 
     def keys(self, *keys):
         """Real key presses to whatever has the focus."""
         try:
-            ActionChains(self.driver).send_keys(*keys).perform()
-        except WebDriverException as error:
-            self.fail("typing %r failed: %s" % (keys, error.msg))
+            self.engine.keys(keys)
+        except DRIVER_ERRORS as error:
+            self.fail("typing %r failed: %s" % (keys, why(error)))
 
     def shift_tab(self):
         try:
-            ActionChains(self.driver).key_down(Keys.SHIFT).send_keys(Keys.TAB) \
-                .key_up(Keys.SHIFT).perform()
-        except WebDriverException as error:
-            self.fail("Shift+Tab failed: %s" % error.msg)
+            self.engine.shift_tab()
+        except DRIVER_ERRORS as error:
+            self.fail("Shift+Tab failed: %s" % why(error))
 
     # -- the game's steps, by real input ---------------------------------------------------
 
@@ -744,15 +1267,14 @@ class Session:
         Zrušit or Esc."""
         self.click("Command5")
         self.wait("the cheat's input box to open", lambda: "inputBox" in self.open_dialogs())
-        field = self.element("inputText")
         self.wait("the input box's field to have the focus", lambda: self.active() == "inputText")
         if code:
             # Long codes go in pieces, as typed: a single huge action list is slow to build.
             for start in range(0, len(code), 200):
                 self.keys(code[start:start + 200])
-        self.expect(field.get_attribute("value") == code,
-                    "the input box holds %r after typing %r" % (field.get_attribute("value")[:40],
-                                                                code[:40]))
+        typed = self.js("return document.getElementById('inputText').value")
+        self.expect(typed == code, "the input box holds %r after typing %r"
+                    % (typed[:40], code[:40]))
         if by == "ok":
             self.click("inputOk")
         elif by == "cancel":
