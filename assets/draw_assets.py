@@ -15,6 +15,12 @@ this script:
                   images for 16 to 128 px, PNG for 256 px
   icon-192.png,   the icon at the sizes a web app's manifest names for its
   icon-512.png    launcher and its splash screen
+  icon-180.png    the icon for iOS's home screen (apple-touch-icon): opaque,
+                  on the form's face, since iOS shows transparency as black
+  icon-maskable-N.png  the icon for Android's launcher, which cuts it to a
+                  shape of its own, for N = 192, 512: the motif inside the
+                  central circle of 80 % of the width, on the form's face
+                  from edge to edge
 
 Run it from the repository root:
 
@@ -830,6 +836,54 @@ WINDOW_ICON_SIZES = (16, 32, 48, 64)
 WEB_ICON_SIZES = (192, 512)
 
 
+# The form's face as the page draws it (ButtonFace in Chromium): the web app's theme and
+# splash colour (web/manifest.webmanifest), and the background of the icons below.
+FACE = (239, 239, 239)
+# What of an icon a home screen may show: the diameter of the central circle, as a fraction
+# of the width. Android's maskable icons keep 80 %; iOS only rounds the corners.
+MASKABLE_SAFE = 0.8
+APPLE_SAFE = 0.9
+MASKABLE_SIZES = (192, 512)
+APPLE_SIZE = 180
+
+
+def motif_reach(icon):
+    """The centre of an icon's drawn pixels and their farthest corner's distance from it,
+    both as fractions of the icon's width."""
+    alpha = icon.getchannel("A")
+    x0, y0, x1, y1 = alpha.getbbox()
+    cx, cy = (x0 + x1) / 2, (y0 + y1) / 2
+    data, width = alpha.getdata(), icon.size[0]
+    reach = max(math.hypot(abs(x + 0.5 - cx) + 0.5, abs(y + 0.5 - cy) + 0.5)
+                for y in range(y0, y1) for x in range(x0, x1) if data[y * width + x])
+    return cx / width, cy / width, reach / width
+
+
+def outside_safe_circle(size, safe):
+    """The pixels whose centres lie outside the central circle of safe times the width."""
+    r = safe * size / 2
+    return [(x, y) for y in range(size) for x in range(size)
+            if math.hypot(x + 0.5 - size / 2, y + 0.5 - size / 2) > r]
+
+
+def draw_icon_on_face(size, safe):
+    """The smooth icon as large as fits inside the safe circle, centred, on the face: opaque
+    RGB, every pixel outside the circle the face itself."""
+    cx, cy, reach = motif_reach(draw_icon_smooth(512))
+    outside = outside_safe_circle(size, safe)
+    inner = int(safe * size / 2 / reach)
+    while True:
+        motif = draw_icon_smooth(inner)
+        img = Image.new("RGBA", (size, size), FACE + (255,))
+        img.alpha_composite(motif, (int(round(size / 2 - cx * inner)),
+                                    int(round(size / 2 - cy * inner))))
+        img = img.convert("RGB")
+        px = img.load()
+        if all(px[x, y] == FACE for x, y in outside):
+            return img
+        inner -= 1  # the smoothing reached past the circle
+
+
 def write_icons():
     written = []
     for size in ICON_SIZES:
@@ -846,6 +900,12 @@ def write_icons():
     for size in WEB_ICON_SIZES:
         path = os.path.join(HERE, "icon-%d.png" % size)
         draw_icon(size).save(path, "PNG", optimize=True)
+        written.append(path)
+    for name, size, safe in ([("icon-%d.png" % APPLE_SIZE, APPLE_SIZE, APPLE_SAFE)]
+                             + [("icon-maskable-%d.png" % size, size, MASKABLE_SAFE)
+                                for size in MASKABLE_SIZES]):
+        path = os.path.join(HERE, name)
+        draw_icon_on_face(size, safe).save(path, "PNG", optimize=True)
         written.append(path)
     return written
 

@@ -1,12 +1,22 @@
 """Installable and offline: the manifest (name, icons of 192 and 512 px that load as such,
-display standalone, lang cs, a start URL in its scope), a service worker that becomes active,
+display standalone, lang cs, a start URL in its scope), the home screen's icons (every icon
+the manifest and the page's links name served as a PNG of its declared size, iOS's
+apple-touch-icon 180 px and opaque, a maskable icon whose motif lies inside the central
+circle of 80 %), the theme and splash colours those of the form's face as the page draws it,
+a service worker that becomes active,
 controls the page and keeps every file of the site; then the network goes off (CDP) and the
 server stops, the page is reloaded and still plays a turn. Chromium 156 offers any page for
 installing, so its installability errors (which must be none) prove little alone."""
 
+import collections
+import io
 import json
+import math
 import os
 import urllib.parse
+import urllib.request
+
+from PIL import Image  # python3-pil
 
 import browser
 
@@ -58,12 +68,99 @@ def check_manifest(session):
         declared = icon.get("sizes", "")
         session.expect(declared == "%dx%d" % tuple(size), "the icon %s is %s, declared %r"
                        % (url, size, declared))
-        sizes[size[0]] = icon
+        if "maskable" not in icon.get("purpose", "any").split():
+            sizes[size[0]] = icon
     for size in (192, 512):
         session.expect(size in sizes and sizes[size].get("type", "image/png") == "image/png",
                        "the manifest has no %d px PNG icon: %s" % (size, manifest.get("icons")))
     errors = session.cdp("Page.getInstallabilityErrors").get("installabilityErrors")
     session.expect(errors == [], "Chromium finds the page not installable: %s" % errors)
+    check_home_screen_icons(session, manifest, base)
+    check_face_colours(session, manifest)
+
+
+def served_png(session, url):
+    """An icon as the server answers it, decoded as RGBA; fails unless it is a PNG."""
+    try:
+        with urllib.request.urlopen(url, timeout=10) as answer:
+            kind, data = answer.headers.get_content_type(), answer.read()
+        image = Image.open(io.BytesIO(data))
+        image.load()
+    except OSError as error:
+        session.fail("the icon %s is not served as a picture: %s" % (url, error))
+    session.expect(image.format == "PNG" and kind == "image/png",
+                   "the icon %s is %s, served as %s, not a PNG" % (url, image.format, kind))
+    return image.convert("RGBA")
+
+
+def check_home_screen_icons(session, manifest, base):
+    links = session.js("""return [...document.querySelectorAll(
+        'link[rel~="icon"], link[rel~="apple-touch-icon"]')].map(
+        l => ({rel: l.rel, url: l.href, sizes: l.getAttribute('sizes')}));""")
+    named = [{"rel": "manifest " + icon.get("purpose", "any"),
+              "url": urllib.parse.urljoin(base, icon["src"]), "sizes": icon.get("sizes")}
+             for icon in manifest.get("icons", [])] + links
+    for icon in named:
+        image = served_png(session, icon["url"])
+        icon["image"] = image
+        session.expect(icon["sizes"] in (None, "any") or icon["sizes"] == "%dx%d" % image.size,
+                       "the %s icon %s is %dx%d, declared %s"
+                       % (icon["rel"], icon["url"], *image.size, icon["sizes"]))
+    apple = [icon for icon in named if "apple-touch-icon" in icon["rel"].split()]
+    session.expect(apple, "the page links no apple-touch-icon: %s" % links)
+    for icon in apple:
+        # iOS shows a transparent pixel as black.
+        session.expect(icon["image"].size == (180, 180) and
+                       icon["image"].getchannel("A").getextrema() == (255, 255),
+                       "the apple-touch-icon %s is %dx%d, alpha from %d to %d, not 180x180 "
+                       "and opaque" % (icon["url"], *icon["image"].size,
+                                       *icon["image"].getchannel("A").getextrema()))
+    maskable = [icon for icon in named if "maskable" in icon["rel"].split()]
+    session.expect(maskable, "the manifest has no maskable icon: %s" % manifest.get("icons"))
+    for icon in maskable:
+        check_maskable(session, icon["url"], icon["image"])
+
+
+def check_maskable(session, url, image):
+    """A launcher may cut away all but the central circle of 80 % of the width: outside it
+    there is only the background, opaque, and inside it the motif."""
+    width, height = image.size
+    session.expect(width == height, "the maskable icon %s is %dx%d, not square"
+                   % (url, width, height))
+    background = image.getpixel((0, 0))
+    radius = 0.4 * width
+    pixels = image.load()
+    cut = [(x, y) for y in range(height) for x in range(width)
+           if math.hypot(x + 0.5 - width / 2, y + 0.5 - height / 2) > radius
+           and pixels[x, y] != background]
+    session.expect(background[3] == 255 and not cut,
+                   "the maskable icon %s has, outside its safe circle, %d pixels other than its "
+                   "background %s (the first at %s, %s)"
+                   % (url, len(cut), background, cut[:1], cut and pixels[cut[0]]))
+    motif = sum(1 for y in range(height) for x in range(width) if pixels[x, y] != background)
+    session.expect(motif > width * height / 10, "the maskable icon %s shows almost nothing on "
+                   "its background: %d pixels" % (url, motif))
+
+
+def check_face_colours(session, manifest):
+    """The browser's bar and the splash are the form's face as drawn: its commonest colour,
+    which the fixture's form colour resolves to."""
+    x, y, width, height = session.viewport_box("Form1")
+    shot = session.screenshot(x, y, width, height)
+    face = collections.Counter(p for row in shot.rows for p in row).most_common(1)[0][0]
+    named = browser.css_colour(browser.form1.FORM["backColour"])
+    resolved = browser.rgb(session.resolve_colour(named))
+    session.expect(face == resolved, "the form's face is drawn %s, not %s (%s)"
+                   % (face, resolved, named))
+    meta = session.js("""const m = document.querySelector('meta[name="theme-color"]');
+        return m && m.content;""")
+    for what, value in (("manifest's theme_color", manifest.get("theme_color")),
+                        ("manifest's background_color", manifest.get("background_color")),
+                        ("page's theme-color", meta)):
+        session.expect(value, "the %s is missing" % what)
+        drawn = browser.rgb(session.resolve_colour(value))
+        session.expect(drawn == face, "the %s %s is %s, not the form's face %s"
+                       % (what, value, drawn, face))
 
 
 def site_files(site):
