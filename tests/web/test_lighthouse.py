@@ -154,8 +154,8 @@ def test(context):
         server.stop()
         shutil.rmtree(work, ignore_errors=True)
     error = report.get("runtimeError")
-    check(not error, "Lighthouse could not audit the page: %s (%s); it scores nothing"
-          % (error and error.get("message"), error and error.get("code")))
+    check(not error, "Lighthouse could not audit the page, so it scores nothing: %s"
+          % (error and "%s (%s)" % (error.get("code"), error.get("message"))))
     check(report.get("lighthouseVersion") == VERSION, "Lighthouse %s ran, not the pinned %s"
           % (report.get("lighthouseVersion"), VERSION))
     for key in ("requestedUrl", "mainDocumentUrl", "finalDisplayedUrl"):
