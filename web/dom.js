@@ -76,7 +76,8 @@ mergeInto(LibraryManager.library, {
 
   kuzmerka_dom_width__deps: ['$kuzmerkaPage'],
   kuzmerka_dom_width: function(element, pixels) {
-    kuzmerkaPage.elements[element].style.width = pixels + 'px';
+    // In the picture's own pixels, which each layout scales to its board.
+    kuzmerkaPage.elements[element].style.setProperty('--shown', String(pixels));
   },
 
   kuzmerka_dom_focused__deps: ['$kuzmerkaPage'],

@@ -1,15 +1,19 @@
-// Writes the game's page at build time: the form's elements from the design table, each at its
-// design rectangle, the windowless items back to front and then the controls in tab order, as
-// the game shows them after Load. The page shows the whole form before the game's code has
-// loaded; the binding then changes only what the game changes. Run by Node.js:
+// Writes the game's page at build time: the form's elements from the design table, as the game
+// shows them after Load, in reading order, with rules that put each at its design rectangle on
+// a screen that holds the window, and stack them as the design does. The page shows the whole
+// form before the game's code has loaded; the binding then changes only what the game changes.
+// Run by Node.js:
 //
-//   page TEMPLATE OUTPUT      the template's "<!-- form -->" becomes the form
+//   page TEMPLATE OUTPUT      the template's "<!-- form -->" becomes the form, its
+//                             "<!-- form style -->" the form's rules, and "(wide-screen)" in its
+//                             own rules the media query of a screen that holds the window
 #include "focus.h"
 #include "look.h"
 #include "runtime.h"
 #include "spoken.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -25,6 +29,8 @@ namespace design = kuzmerka::design;
 namespace web = kuzmerka::web;
 
 constexpr std::string_view formMarker = "<!-- form -->";
+constexpr std::string_view styleMarker = "<!-- form style -->";
+constexpr std::string_view wideScreenWord = "(wide-screen)";
 
 // The game's Load asks nothing of its platform.
 class LoadOnly : public kuzmerka::Platform {
@@ -97,47 +103,134 @@ std::string geometry(const Control& control)
         + ";height:" + pixels(r.height);
 }
 
+// The page's elements in reading order, in the blocks the small-screen layout arranges:
+// a block's members are named, and "Option1" or "Shape1" stands for the whole array. The
+// design's rectangles place each element on a wide enough screen, the blocks then having no
+// box of their own.
+struct Block {
+    std::string_view className;
+    std::array<std::string_view, 5> members; // the unused ones empty
+};
+
+constexpr std::array readingOrder{
+    Block{"", {"Label9"}},
+    Block{"turn", {"Command1", "Command2"}},
+    Block{"score", {"Label5", "Label1"}},
+    Block{"", {"Command4"}},
+    Block{"result", {"Shape3", "Label3", "Label2", "Text1", "Text2"}},
+    Block{"", {"Option1"}},
+    Block{"board", {"Image1", "Label6", "Label7", "Label8"}},
+    Block{"foot", {"Label4", "Command5", "Command6", "Command3"}},
+};
+
 class Page {
 public:
     explicit Page(const kuzmerka::Form1Controls& shown) : shown_(shown) { }
 
+    // The form's elements, in reading order.
     std::string form()
     {
-        const auto controls = design::controls();
-        const auto windowless = controls.first(design::windowlessCount());
+        stack();
         std::string body = element("h1", attribute("class", "unseen"), design::form1.caption);
-        // Later elements lie in front: the windowless items from the back, then the controls,
-        // in tab order, so that the browser's own Tab walks the designed order.
-        std::for_each(windowless.rbegin(), windowless.rend(),
-            [&](const Control& control) { body += windowlessItem(control); });
-        bool inGroup = false;
-        for (const Control* stop : design::tabStops()) {
-            // The options are one radio group, one Tab stop whose arrows move the pick.
-            const bool option = stop->kind == Kind::OptionButton;
-            if (option && !inGroup)
-                body += "<div" + attribute("class", "group") + attribute("role", "radiogroup")
-                    + attribute("aria-label", "Tip") + ">\n";
-            if (!option && inGroup)
-                body += "</div>\n";
-            inGroup = option;
-            body += childControl(*stop);
+        for (const Block& block : readingOrder) {
+            std::string members;
+            for (const std::string_view name : block.members) {
+                if (!name.empty())
+                    members += name == "Option1" ? cups() : item(*design::find(name));
+            }
+            body += block.className.empty()
+                ? members
+                : "<div" + attribute("class", block.className) + ">\n" + members + "</div>\n";
         }
-        if (inGroup)
-            body += "</div>\n";
         if (!descriptions_.empty())
-            body += "<div hidden>\n" + descriptions_ + "</div>\n";
-
-        const auto& window = design::form1;
-        const std::string style = "width:" + pixels(window.clientWidth) + ";height:"
-            + pixels(window.clientHeight) + ";background:" + web::cssColour(window.backColour)
-            + ";color:" + web::cssColour(kuzmerka::buttonTextColour)
-            + ";font:" + web::cssFont(design::windowDefault);
+            body += "<div" + attribute("class", "descriptions") + " hidden>\n" + descriptions_
+                + "</div>\n";
         // Inert until the game has loaded, so that nothing is clicked that no one hears.
-        return "<main" + attribute("id", "Form1") + attribute("data-scale", "1")
-            + attribute("inert") + attribute("style", style) + ">\n" + body + "</main>";
+        return "<main" + attribute("id", "Form1") + attribute("data-tab-order", tabOrder())
+            + attribute("inert") + ">\n" + body + "</main>";
+    }
+
+    // The form's own rules: where each element lies on a screen as large as the window, and
+    // what every screen shares, its colours, faces and stacking.
+    std::string style() const
+    {
+        const auto& window = design::form1;
+        const auto& picture = *design::find("Image1");
+        const std::string form = "#Form1{background:" + web::cssColour(window.backColour)
+            + ";color:" + web::cssColour(kuzmerka::buttonTextColour)
+            + ";font:" + web::cssFont(design::windowDefault)
+            + ";--picture-width:" + std::to_string(design::toPixels(picture.rect.width))
+            + ";--picture-height:" + std::to_string(design::toPixels(picture.rect.height)) + "}\n";
+        const std::string size = "#Form1{width:" + pixels(window.clientWidth)
+            + ";height:" + pixels(window.clientHeight) + "}\n";
+        return "<style>\n" + form + shared_ + "@media " + wideScreen() + " {\n" + size + designed_
+            + "}\n</style>";
+    }
+
+    // A screen that holds the whole window at its designed size.
+    static std::string wideScreen()
+    {
+        return "(min-width: " + pixels(design::form1.clientWidth)
+            + ") and (min-height: " + pixels(design::form1.clientHeight) + ")";
     }
 
 private:
+    // The stacking, in CSS: the windowless items back to front, then the controls, which lie
+    // in front of them all.
+    void stack()
+    {
+        const auto controls = design::controls();
+        const auto windowless = controls.first(design::windowlessCount());
+        int level = 0;
+        std::for_each(windowless.rbegin(), windowless.rend(), [&](const Control& control) {
+            shared_
+                += "#" + web::elementId(control) + "{z-index:" + std::to_string(++level) + "}\n";
+        });
+        for (const Control* stop : design::tabStops())
+            shared_ += "#" + web::elementId(*stop) + "{z-index:" + std::to_string(++level) + "}\n";
+    }
+
+    // The designed tab order, which the page's script keeps since the elements stand in
+    // reading order; the option buttons are one stop, as a radio group is.
+    static std::string tabOrder()
+    {
+        std::string order;
+        for (const Control* stop : design::tabStops()) {
+            const std::string id = stop->kind == Kind::OptionButton ? std::string(stop->name)
+                                                                    : web::elementId(*stop);
+            if (order.find(id) == std::string::npos)
+                order += (order.empty() ? "" : " ") + id;
+        }
+        return order;
+    }
+
+    // Each cup is the label of its column's option, so that a touch on the column picks it;
+    // the ball lies in the cup.
+    std::string cups()
+    {
+        std::string group = "<div" + attribute("class", "group cups")
+            + attribute("role", "radiogroup") + attribute("aria-label", "Tip") + ">\n";
+        for (int column = 0; column < kuzmerka::columnCount; ++column) {
+            group += "<label" + attribute("class", "column") + ">"
+                + item(*design::find("Shape1", column)) + item(*design::find("Shape2", column))
+                + item(*design::find("Option1", column)) + "</label>\n";
+        }
+        return group + "</div>\n";
+    }
+
+    void place(const Control& control, const std::string& rule)
+    {
+        designed_ += "#" + web::elementId(control) + "{" + geometry(control) + rule + "}\n";
+    }
+
+    std::string item(const Control& control)
+    {
+        return control.kind == Kind::Label || control.kind == Kind::Shape
+                || control.kind == Kind::Image
+            ? windowlessItem(control)
+            : childControl(control);
+    }
+
     // What a screen reader says of a control: its name, and its description in a hidden
     // element that aria-describedby points to.
     std::string spoken(const Control& control)
@@ -159,56 +252,73 @@ private:
     std::string windowlessItem(const Control& control)
     {
         const web::Look look = web::lookOf(shown_, control);
-        const std::string start = attribute("id", web::elementId(control));
+        const std::string id = web::elementId(control);
+        const std::string start = attribute("id", id);
         const std::string hidden = attributeIf(!look.visible, "hidden");
         switch (control.kind) {
         case Kind::Label: {
             // A label without a caption is a patch over the picture: nothing to read.
             const bool patch = control.caption.empty();
-            std::string style = geometry(control) + ";color:" + web::cssColour(control.foreColour);
+            std::string rule = "color:" + web::cssColour(control.foreColour);
             if (control.font != nullptr) {
-                style += ";font:" + web::cssFont(*control.font);
+                rule += ";font:" + web::cssFont(*control.font);
                 if (const int drop = web::textDrop(*control.font); drop > 0)
-                    style += ";padding-top:" + std::to_string(drop) + "px";
+                    place(control, ";padding-top:" + std::to_string(drop) + "px");
+                else
+                    place(control, "");
+            } else {
+                place(control, "");
             }
             if (control.alignment == design::Alignment::Centre)
-                style += ";text-align:center";
+                rule += ";text-align:center";
+            if (patch) {
+                // Where it lies on the picture, in the picture's pixels.
+                const auto& picture = design::find("Image1")->rect;
+                rule += ";--x:" + std::to_string(design::toPixels(control.rect.left - picture.left))
+                    + ";--y:" + std::to_string(design::toPixels(control.rect.top - picture.top))
+                    + ";--w:" + std::to_string(design::toPixels(control.rect.width))
+                    + ";--h:" + std::to_string(design::toPixels(control.rect.height));
+            }
+            shared_ += "#" + id + "{" + rule + "}\n";
             return element("div",
-                start + attribute("class", "label")
-                    + (patch ? attribute("aria-hidden", "true") : spoken(control))
-                    + attribute("style", style) + hidden,
+                start + attribute("class", patch ? "label patch" : "label")
+                    + (patch ? attribute("aria-hidden", "true") : spoken(control)) + hidden,
                 look.text);
         }
         case Kind::Shape: {
-            const std::string outline = ";color:" + web::cssColour(look.colour);
+            // The outline's colour and width are the game's, which the binding writes again.
+            const std::string outline = "color:" + web::cssColour(look.colour)
+                + ";--border:" + std::to_string(look.borderWidth) + "px";
             if (control.shapeForm == design::ShapeForm::Rectangle) {
-                const std::string style = geometry(control)
-                    + ";border-width:" + std::to_string(look.borderWidth) + "px" + outline;
+                place(control, "");
                 return element("div",
                     start + attribute("class", "frame") + attribute("aria-hidden", "true")
-                        + attribute("style", style));
+                        + attribute("style", outline));
             }
             // The circle is as wide as the shorter side, centred in the rectangle.
             const int side = std::min(
                 design::toPixels(control.rect.width), design::toPixels(control.rect.height));
-            const std::string style = geometry(control) + ";--side:" + std::to_string(side)
-                + "px;--border:" + std::to_string(look.borderWidth) + "px" + outline;
-            return element("div",
-                start + attribute("class", "circle") + attribute("role", "img") + spoken(control)
-                    + attribute("style", style) + hidden);
+            place(control, ";--side:" + std::to_string(side) + "px");
+            const bool ball = control.name == "Shape2";
+            return element("span",
+                start + attribute("class", ball ? "circle ball" : "circle cup")
+                    + attribute("role", "img") + spoken(control) + attribute("style", outline)
+                    + hidden);
         }
         case Kind::Image: {
             // Drawn at its natural size from the top-left and cut at the shown width; the
             // denser picture where a CSS pixel has two device pixels or more.
             const auto& r = control.rect;
-            const std::string style = "left:" + pixels(r.left) + ";top:" + pixels(r.top)
-                + ";width:" + std::to_string(look.width) + "px;height:" + pixels(r.height);
+            designed_ += "#" + id + "{left:" + pixels(r.left) + ";top:" + pixels(r.top)
+                + ";width:calc(var(--shown) * 1px);height:" + pixels(r.height) + "}\n";
             const std::string picture = "<img" + attribute("src", "reward.jpg")
                 + attribute("srcset", "reward@2x.jpg 2x")
                 + attribute("width", std::to_string(design::toPixels(r.width)))
-                + attribute("height", std::to_string(design::toPixels(r.height))) + R"( alt="">)";
+                + attribute("height", std::to_string(design::toPixels(r.height)))
+                + attribute("draggable", "false") + R"( alt="">)";
             return "<div" + start + attribute("class", "picture") + attribute("role", "img")
-                + spoken(control) + attribute("style", style) + hidden + ">" + picture + "</div>\n";
+                + spoken(control) + attribute("style", "--shown:" + std::to_string(look.width))
+                + hidden + ">" + picture + "</div>\n";
         }
         default:
             return {};
@@ -219,22 +329,22 @@ private:
     {
         const web::Look look = web::lookOf(shown_, control);
         const std::string start = attribute("id", web::elementId(control));
-        const std::string at = attribute("style", geometry(control));
+        place(control, "");
         switch (control.kind) {
         case Kind::CommandButton:
             return element("button",
-                start + attribute("type", "button") + spoken(control) + at
+                start + attribute("type", "button") + spoken(control)
                     + attributeIf(!look.enabled, "disabled"),
                 look.text);
         case Kind::OptionButton:
             return element("input",
                 start + attribute("type", "radio") + attribute("name", control.name)
-                    + spoken(control) + at + attributeIf(!look.enabled, "disabled")
+                    + spoken(control) + attributeIf(!look.enabled, "disabled")
                     + attributeIf(look.checked, "checked"));
         case Kind::TextBox:
             return element("input",
                 start + attribute("type", "text") + attribute("readonly") + R"( value=")"
-                    + escaped(look.text) + R"(")" + spoken(control) + at
+                    + escaped(look.text) + R"(")" + spoken(control)
                     + attributeIf(!look.visible, "hidden"));
         default:
             return {};
@@ -243,6 +353,8 @@ private:
 
     const kuzmerka::Form1Controls& shown_;
     std::string descriptions_;
+    std::string designed_; // the design's rectangles, on a wide enough screen
+    std::string shared_;   // what every screen shares
 };
 
 struct FileCloser {
@@ -292,7 +404,20 @@ int run(int argc, char** argv)
     LoadOnly platform;
     design::Runtime game(platform, {});
     game.load();
-    text.replace(at, formMarker.size(), Page(game.controls()).form());
+    Page page(game.controls());
+    // The form first: writing it gathers its rules.
+    text.replace(at, formMarker.size(), page.form());
+    const auto styleAt = text.find(styleMarker);
+    if (styleAt == std::string::npos) {
+        std::fprintf(stderr, "page: no %.*s in %s\n", static_cast<int>(styleMarker.size()),
+            styleMarker.data(), argv[1]);
+        return 1;
+    }
+    text.replace(styleAt, styleMarker.size(), page.style());
+    // The template's own rules name the wide screen by a word of their own.
+    for (auto word = text.find(wideScreenWord); word != std::string::npos;
+         word = text.find(wideScreenWord, word))
+        text.replace(word, wideScreenWord.size(), Page::wideScreen());
 
     if (!writeAll(argv[2], text)) {
         std::fprintf(stderr, "page: cannot write %s\n", argv[2]);

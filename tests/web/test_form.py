@@ -3,9 +3,11 @@ and face, every control's element, caption, font and colour, every box at its re
 ones hidden at start once the game shows them: the position boxes and patches after cheats,
 each ball while hopping, each result after a turn), the ready state (shown, hidden, enabled,
 disabled, nothing picked, "0", the focus), the outlines' widths and colours, the stacking of
-overlapping items and the tab order; the same form at twice the density."""
+overlapping items, the reading order and the tab order by real Tab presses in four states; the
+same form at twice the density."""
 
 import browser
+from selenium.webdriver.common.keys import Keys
 from browser import check, css_colour, form1
 
 ELEMENTS = {"command": "button", "option": "input[type=radio][name=Option1]",
@@ -16,12 +18,12 @@ WATCH_BALL_BOXES = """
 const form = document.getElementById('Form1');
 window.__ballBoxes = {};
 const look = () => {
-    const f = form.getBoundingClientRect(), s = Number(form.dataset.scale);
+    const f = form.getBoundingClientRect();
     for (let i = 0; i < arguments[0]; ++i) {
         const b = document.getElementById('Shape2_' + i);
         if (b && !b.closest('[hidden]') && !(i in __ballBoxes)) {
             const r = b.getBoundingClientRect();
-            __ballBoxes[i] = [(r.left - f.left) / s, (r.top - f.top) / s, r.width / s, r.height / s];
+            __ballBoxes[i] = [r.left - f.left, r.top - f.top, r.width, r.height];
         }
     }
 };
@@ -29,17 +31,16 @@ new MutationObserver(look).observe(form, {attributes: true, subtree: true, child
 look();
 """
 
-# Which item the page paints in front, by z-index and then document order among #Form1's
-# children (one stacking context): a larger key is in front.
+# Which item the page paints in front: #Form1 is one stacking context, in which the positioned
+# elements paint by z-index and then in document order: a larger key is in front.
 PAINT_ORDER = """
 const form = document.getElementById('Form1');
-const children = [...form.children];
+const all = [...form.querySelectorAll('*')];
 const key = id => {
-    let e = document.getElementById(id);
-    while (e && e.parentElement !== form) e = e.parentElement;
-    if (!e) return null;
+    const e = document.getElementById(id);
+    if (!e || !form.contains(e)) return null;
     const z = parseInt(getComputedStyle(e).zIndex);
-    return [isNaN(z) ? 0 : z, children.indexOf(e)];
+    return [isNaN(z) ? 0 : z, all.indexOf(e)];
 };
 return Object.fromEntries(arguments[0].map(id => [id, key(id)]));
 """
@@ -56,23 +57,18 @@ return {text: e.tagName === 'INPUT' ? e.value : e.textContent, family: s.fontFam
         outlineColour: outline.borderTopColor, disabled: !!e.disabled, checked: !!e.checked};
 """
 
-# The focusable controls of the form in the order Tab visits them: tabindex 0 or none, in
-# document order, as no control sets a positive tabindex.
-TAB_SEQUENCE = """
-return [...document.querySelectorAll('#Form1 button, #Form1 input')]
-    .map(e => [e.id, e.tabIndex]);
+# The form's elements that the fixture names, in document order, and any tabindex they set.
+IN_ORDER = """
+return [...document.querySelectorAll('#Form1 [id]')].map(e => [e.id, e.getAttribute('tabindex')]);
 """
 
 
 def check_static(session, fixture):
     """The page at start: title, language, the form's size and face, the elements."""
-    check(session.driver.title == form1.FORM["caption"],
-          "the page's title is %r, not %r" % (session.driver.title, form1.FORM["caption"]))
+    check(session.title() == form1.FORM["caption"],
+          "the page's title is %r, not %r" % (session.title(), form1.FORM["caption"]))
     lang = session.js("return document.documentElement.lang")
     check(lang == "cs", "<html lang=%r>, not cs" % lang)
-    scale = session.js("return document.getElementById('Form1').dataset.scale")
-    session.expect(scale is not None and abs(float(scale) - 1) < 1e-9,
-                   "#Form1's data-scale is %r at the desktop size, not 1" % scale)
     size = session.js("const r = document.getElementById('Form1').getBoundingClientRect();"
                       "return [r.width, r.height]")
     session.expect(all(abs(a - b) < 0.5 for a, b in zip(size, fixture.form_size)),
@@ -180,14 +176,68 @@ def check_stacking(session, fixture):
                    "the control #%s paints behind #%s" % (backmost_child, windowless[0]))
 
 
-def check_tab_order(session, fixture):
-    found = session.js(TAB_SEQUENCE)
-    session.expect(all(index == 0 for _, index in found), "a control of the form sets its own "
-                   "tabindex: %s" % found)
-    ids = [element_id for element_id, _ in found]
-    expected = [browser.element_id(k) for k in form1.FIXTURE["tabOrder"]]
-    session.expect(ids == expected, "the form's controls come in the order %s, not form1.json's "
-                   "tab order %s" % (ids, expected))
+def check_reading_order(session):
+    """The form's elements stand in reading order, none with a tabindex of its own."""
+    expected = [browser.element_id(k) for k in form1.FIXTURE["readingOrder"]]
+    found = session.js(IN_ORDER)
+    session.expect(not [f for f in found if f[1] is not None],
+                   "elements of the form set their own tabindex: %s"
+                   % [f for f in found if f[1] is not None])
+    ids = [element_id for element_id, _ in found if element_id in expected]
+    session.expect(ids == expected, "the form's elements come in the order %s, not the reading "
+                   "order %s" % (ids, expected))
+
+
+def tab_walk(session, forward):
+    """The ids that real Tab (or Shift+Tab) presses visit from the focus until it leaves the
+    form, or comes round to where it began."""
+    visited = [session.active()]
+    for _ in range(len(form1.FIXTURE["tabOrder"]) + 2):
+        if forward:
+            session.keys(Keys.TAB)
+        else:
+            session.shift_tab()
+        here = session.js("const e = document.activeElement;"
+                          "return e && e.closest('#Form1') ? e.id : null")
+        if here is None or here == visited[0]:
+            break
+        visited.append(here)
+    return visited
+
+
+# Whether each control of the form takes the focus now (enabled and shown), and is checked.
+FOCUSABLE = """
+return Object.fromEntries([...document.querySelectorAll('#Form1 button, #Form1 input')]
+    .map(e => [e.id, [!e.disabled && !e.closest('[hidden]'), e.checked]]));
+"""
+
+
+def tab_stops(session, forward):
+    """form1.json's tab order (reversed for Shift+Tab) of the controls that take the focus now,
+    the option buttons being one stop: the checked one, else the first one met."""
+    controls = session.js(FOCUSABLE)
+    order = [browser.element_id(k) for k in form1.FIXTURE["tabOrder"]]
+    options = [o for o in order if o.startswith("Option1_") and controls[o][0]]
+    checked = [o for o in options if controls[o][1]]
+    stops = []
+    for element_id in order if forward else reversed(order):
+        if element_id.startswith("Option1_"):
+            if options and not any(s.startswith("Option1_") for s in stops):
+                stops.append(checked[0] if checked else options[0 if forward else -1])
+        elif controls[element_id][0]:
+            stops.append(element_id)
+    return stops
+
+
+def check_tab_order(session, state):
+    """Tab from the first stop and Shift+Tab from the last visit every stop in form1.json's
+    tab order, and then leave the form."""
+    for forward in (True, False):
+        expected = tab_stops(session, forward)
+        session.js("document.getElementById(arguments[0]).focus()", expected[0])
+        walked = tab_walk(session, forward)
+        session.expect(walked == expected, "%s: %s from #%s visits %s, not %s"
+                       % (state, "Tab" if forward else "Shift+Tab", expected[0], walked, expected))
 
 
 def test(context):
@@ -199,13 +249,15 @@ def test(context):
                 check_look(session, control)
         check_ready(session, fixture)
         check_stacking(session, fixture)
-        check_tab_order(session, fixture)
+        check_reading_order(session)
+        check_tab_order(session, "at start")
 
         session.answer_cheat(browser.CHEAT_CODES["position boxes"])
         for element_id in ("Text1", "Text2"):
             session.wait("#%s to show after the cheat" % element_id,
                          lambda: session.shown(element_id))
             session.check_box(element_id)
+        check_tab_order(session, "with the position boxes shown")
 
         session.answer_cheat(browser.CHEAT_CODES["whole picture"])
         for element_id in ("Label6", "Label7", "Label8", "Image1"):
@@ -228,7 +280,9 @@ def test(context):
                            "#%s's box while hopping is %s, not its rectangle %s"
                            % (element_id, [round(v, 2) for v in box], rect))
         column = session.stop()
+        check_tab_order(session, "stopped, nothing picked")
         session.pick(column)
+        check_tab_order(session, "stopped, column %d picked" % column)
         session.evaluate()
         session.check_result(column, column, 0)
         session.check_box("Label3")
