@@ -255,7 +255,7 @@ class Server:
 ERROR_RECORDER = """
 window.__testErrors = [];
 addEventListener('error', e => __testErrors.push('error: ' + (e.message || e.target?.currentSrc || e.target?.src || e.target?.href || e.type)), true);
-addEventListener('unhandledrejection', e => __testErrors.push('unhandled rejection: ' + (e.reason && (e.reason.stack || e.reason))));
+addEventListener('unhandledrejection', e => __testErrors.push('unhandled rejection: ' + (e.reason && (String(e.reason) + (e.reason.stack ? ' at ' + e.reason.stack : '')))));
 const __consoleError = console.error.bind(console);
 console.error = (...args) => { __testErrors.push('console.error: ' + args.join(' ')); __consoleError(...args); };
 // The intervals running now, counted as they are set and cleared; they run as they would.
@@ -292,7 +292,7 @@ const checked = form && form.querySelector('input[type=radio]:checked');
 const open = [...document.querySelectorAll('dialog[open]')].map(d => d.id);
 const picture = document.getElementById('Image1');
 return {url: location.href, ready: root.dataset.ready, ended: root.dataset.ended,
-        scale: form && form.dataset.scale, score: value('Label1'), status: value('status'),
+        score: value('Label1'), status: value('status'),
         Text1: value('Text1'), Text2: value('Text2'), checked: checked && checked.id,
         dialogs: open, focus: document.activeElement && document.activeElement.id,
         pictureWidth: picture && picture.getBoundingClientRect().width,
@@ -321,10 +321,21 @@ def kill_groups(groups):
 
 
 # Selenium's key constants as puppeteer names them, for the Firefox bridge.
-BRIDGE_KEYS = {Keys.TAB: "Tab", Keys.ENTER: "Enter", Keys.RETURN: "Enter", Keys.SPACE: "Space",
+BRIDGE_KEYS = {Keys.TAB: "Tab", Keys.ENTER: "Enter", Keys.RETURN: "Enter", Keys.SPACE: " ",
                Keys.ESCAPE: "Escape", Keys.ARROW_LEFT: "ArrowLeft", Keys.ARROW_RIGHT: "ArrowRight",
                Keys.ARROW_UP: "ArrowUp", Keys.ARROW_DOWN: "ArrowDown", Keys.BACKSPACE: "Backspace",
                Keys.SHIFT: "Shift", Keys.HOME: "Home", Keys.END: "End", Keys.DELETE: "Delete"}
+
+
+def point_of(engine, element_id):
+    """An element's middle in the viewport, the element brought into view first as WebDriver's
+    own move to an element brings it."""
+    return engine.execute("""const e = document.getElementById(arguments[0]);
+        const r = e.getBoundingClientRect();
+        if (r.top < 0 || r.left < 0 || r.bottom > innerHeight || r.right > innerWidth)
+            e.scrollIntoView({block: 'center', inline: 'center'});
+        const s = e.getBoundingClientRect();
+        return [s.left + s.width / 2, s.top + s.height / 2];""", [element_id])
 
 
 class Engine:
@@ -334,6 +345,8 @@ class Engine:
     name = None
     # Whether the browser's own log tells console errors (else the page's recorder alone does).
     console_log = True
+    # Whether a Tab out of the page leaves document.activeElement where it was.
+    keeps_active_on_leaving = False
 
     def __init__(self, session):
         self.session = session
@@ -571,6 +584,13 @@ class WebKit(SeleniumEngine):
 
     name = "webkit"
     console_log = False
+    keeps_active_on_leaving = True
+
+    def click(self, element_id, element):
+        # At the element's middle, as Firefox's: WebKit's driver refuses to move to an element
+        # it finds covered or inert, where a player's click lands all the same.
+        x, y = point_of(self, element_id)
+        self.click_at(x, y)
 
     def recorder_in_server(self):
         return True
@@ -616,6 +636,8 @@ class WebKit(SeleniumEngine):
         options = webdriver.WebKitGTKOptions()
         options.binary_location = MINIBROWSER
         options.add_argument("--automation")
+        # A script's window.open without a click, as Chromium and Firefox allow under automation.
+        options.add_argument("--javascript-can-open-windows-automatically=true")
         try:
             self.driver = webdriver.Remote(command_executor="http://127.0.0.1:%d" % port,
                                            options=options)
@@ -666,8 +688,9 @@ class Firefox(Engine):
     def start(self):
         session = self.session
         check(os.path.exists(FIREFOX), "no browser at %s (firefox-esr)" % FIREFOX)
-        node = shutil.which("node") or shutil.which("nodejs")
-        check(node, "no node on PATH for the Firefox bridge")
+        node = os.environ.get("KUZMERKA_NODE") or shutil.which("node") or shutil.which("nodejs")
+        check(node and os.path.exists(node), "no node (KUZMERKA_NODE or on PATH) for the "
+              "Firefox bridge")
         self.log = os.path.join(session.profile, "bridge.log")
         self.profile = os.path.join(session.profile, "firefox")
         os.mkdir(self.profile)
@@ -744,18 +767,12 @@ class Firefox(Engine):
         return self.command("eval", script=script, args=list(args), isAsync=True)
 
     def element(self, element_id):
-        check(self.execute("return !!document.getElementById(arguments[0])", [element_id]),
-              "no element #%s" % element_id)
+        if not self.execute("return !!document.getElementById(arguments[0])", [element_id]):
+            raise BridgeError("no element #%s" % element_id)
         return element_id
 
     def click(self, element_id, element):
-        # Into view as WebDriver's own move to an element brings it, then a click at its middle.
-        x, y = self.execute("""const e = document.getElementById(arguments[0]);
-            const r = e.getBoundingClientRect();
-            if (r.top < 0 || r.left < 0 || r.bottom > innerHeight || r.right > innerWidth)
-                e.scrollIntoView({block: 'center', inline: 'center'});
-            const s = e.getBoundingClientRect();
-            return [s.left + s.width / 2, s.top + s.height / 2];""", [element_id])
+        x, y = point_of(self, element_id)
         self.click_at(x, y)
 
     def click_at(self, x, y):
@@ -840,8 +857,7 @@ class Session:
 
     def __enter__(self):
         try:
-            self.server = Server(self.site, ERROR_RECORDER
-                                 if self.engine.recorder_in_server() else None)
+            self.server = Server(self.site, self.recorder())
             # In memory where there is a tmpfs: on a busy disk, a profile's hundred small files
             # take seconds to make and remove.
             shm = "/dev/shm"
@@ -998,6 +1014,43 @@ class Session:
     def title(self):
         return self.engine.title()
 
+    def recorder(self):
+        """The error recorder a server of the test's own must put into every page it serves,
+        or None where the browser adds it itself."""
+        return ERROR_RECORDER if self.engine.recorder_in_server() else None
+
+    def only_chromium(self, what, reason):
+        """Whether a check that only Chromium can make runs here; elsewhere says so."""
+        if self.engine.name == "chromium":
+            return True
+        print("%s: not checked in %s, Chromium only (%s)" % (what, self.engine.name, reason))
+        return False
+
+    def manifest(self):
+        """The page's manifest: {"url", "data", "errors"} as Chromium's own parser tells them
+        (CDP); in the other engines the page's <link rel=manifest> fetched by the page and
+        its text given as served, for the test to parse."""
+        if self.engine.name == "chromium":
+            return self.cdp("Page.getAppManifest")
+        return self.js_async("""const done = arguments[arguments.length - 1];
+            const link = document.querySelector('link[rel~="manifest"]');
+            if (!link) return done({url: '', data: null, errors: []});
+            fetch(link.href).then(r => r.ok ? r.text() : Promise.reject('HTTP ' + r.status))
+                .then(text => done({url: link.href, data: text, errors: []}),
+                      e => done({url: link.href, data: null, errors: [String(e)]}));""")
+
+    def go_offline(self):
+        """The browser's network off, where the browser can be told (CDP in Chromium): returns
+        whether it was. Everywhere the test stops its server as well."""
+        if not self.only_chromium("the page told it is offline (navigator.onLine)",
+                                  "no network emulation without CDP; offline here is the "
+                                  "test's server stopped"):
+            return False
+        self.cdp("Network.enable")
+        self.cdp("Network.emulateNetworkConditions", offline=True, latency=0,
+                 downloadThroughput=-1, uploadThroughput=-1)
+        return True
+
     def windows(self):
         return self.engine.windows()
 
@@ -1068,17 +1121,14 @@ class Session:
     # -- reading the form ------------------------------------------------------------------
 
     def box(self, element_id):
-        """An element's box relative to #Form1, divided by the form's scale: in the form's
-        CSS px."""
+        """An element's box relative to #Form1, in CSS px."""
         box = self.js("""
             const form = document.getElementById('Form1'), e = document.getElementById(arguments[0]);
             if (!form || !e) return null;
             const f = form.getBoundingClientRect(), r = e.getBoundingClientRect();
-            const s = Number(form.dataset.scale);
-            return [(r.left - f.left) / s, (r.top - f.top) / s, r.width / s, r.height / s, s];
+            return [r.left - f.left, r.top - f.top, r.width, r.height];
             """, element_id)
         self.expect(box is not None, "no element #%s or no #Form1" % element_id)
-        self.expect(box[4] and box[4] > 0, "#Form1's data-scale is not a positive number")
         return box[:4]
 
     def check_box(self, element_id, rect=None, tolerance=0.25):
@@ -1137,7 +1187,7 @@ class Session:
             const items = [...document.getElementById('Form1').querySelectorAll('[id]')];
             return {controls: Object.fromEntries(items.map(e => [e.id, [
                         !e.closest('[hidden]'), !!e.disabled, !!e.checked, e.value ?? null,
-                        e.textContent, e.style.width, e.style.color]])),
+                        e.textContent, e.style.getPropertyValue('--shown'), e.style.color]])),
                     status: document.getElementById('status').textContent,
                     said: (window.__testSaid || []).length,
                     dialogs: [...document.querySelectorAll('dialog[open]')].map(d => d.id),
@@ -1172,10 +1222,9 @@ class Session:
 
     def form_point(self, x, y):
         """A point of the form, in its CSS px, as a viewport point."""
-        left, top, scale = self.js("""const f = document.getElementById('Form1');
-            const r = f.getBoundingClientRect();
-            return [r.left, r.top, Number(f.dataset.scale)];""")
-        return left + x * scale, top + y * scale
+        left, top = self.js("""const r = document.getElementById('Form1').getBoundingClientRect();
+            return [r.left, r.top];""")
+        return left + x, top + y
 
     def open_dialogs(self):
         return self.js("return [...document.querySelectorAll('dialog[open]')].map(d => d.id)")

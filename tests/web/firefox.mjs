@@ -74,6 +74,9 @@ const ops = {
         const first = (await browser.pages())[0];
         page = await browser.newPage();
         if (first) await first.close();
+        // A first entry in the tab's history, as ChromeDriver's tab has: a tab with one entry
+        // is one a script may close.
+        await page.goto('data:text/html,');
         browser.on('targetcreated', async target => {
             const opened = await target.page().catch(() => null);
             if (opened) await watch(opened).catch(() => {});
@@ -116,6 +119,9 @@ const ops = {
         await page.touchscreen.tap(x, y);
     },
     async keys({keys}) {
+        // A Tab past the page's last control leaves the focus in the browser's own controls,
+        // where keys would go next: the page takes it back first, as a player's return to it.
+        if (!(await page.evaluate('document.hasFocus()'))) await page.bringToFront();
         for (const key of keys) {
             if (key.press) await page.keyboard.press(key.press);
             else if (key.down) await page.keyboard.down(key.down);

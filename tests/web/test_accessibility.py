@@ -1,9 +1,9 @@
-"""The page as a screen reader meets it, in Chromium's own accessibility tree (CDP): the
-buttons by their names (the "?" by its spoken name), the seven radios "Pozice 1" to
+"""The page as a screen reader meets it, in Chromium's own accessibility tree (CDP, so in
+Chromium only): the buttons by their names (the "?" by its spoken name), the seven radios "Pozice 1" to
 "Pozice 7", the position boxes by their names once shown, the result and the score in a
 polite live region after Vyhodnoť and a cheat's effect after a code; behind an open box only
 the box is in the tree. Then an axe-core audit of the page ready, hopping, evaluated and with
-either box open: no violation of impact serious or critical."""
+either box open, in every engine: no violation of impact serious or critical."""
 
 import os
 import time
@@ -171,7 +171,7 @@ def audit(session, axe_source, state, results):
         for v in bad)))
 
 
-def test(context):
+def check_accessibility_tree(context):
     fixture = context.fixture
     with context.session() as session:
         check_tree(session, fixture)
@@ -212,6 +212,13 @@ def test(context):
         session.expect(("alertdialog", title) in dialogs, "the error box is not an alert dialog "
                        "named %r in the tree: %s" % (title, dialogs))
         session.close_error_box()
+
+
+def test(context):
+    if context.only_chromium("the accessibility tree (names, roles, descriptions, live "
+                             "regions, inert boxes)",
+                             "only CDP gives the browser's own accessibility tree"):
+        check_accessibility_tree(context)
 
     check(context.axe and os.path.isfile(context.axe),
           "no axe-core at %r: the set-up installs it (npm ci in tests/web)" % context.axe)

@@ -131,17 +131,16 @@ NOT_ENDINGS = [("a patch over the picture", no_end_on_patch),
 def check_window_closes(context):
     """A window that the game's own page opened by script: Konec closes it."""
     with context.session() as session:
-        first = session.driver.current_window_handle
+        first = session.window()
         session.js("window.open(arguments[0], '_blank')", session.server.url)
-        session.wait("the script's window to open",
-                     lambda: len(session.driver.window_handles) == 2)
-        second = [h for h in session.driver.window_handles if h != first][0]
-        session.driver.switch_to.window(second)
+        session.wait("the script's window to open", lambda: len(session.windows()) == 2)
+        second = [h for h in session.windows() if h != first][0]
+        session.switch_window(second)
         session.wait_ready()
         session.click("Command3")
         session.wait("Konec to close the window the script opened",
-                     lambda: session.driver.window_handles == [first])
-        session.driver.switch_to.window(first)
+                     lambda: session.windows() == [first])
+        session.switch_window(first)
         session.expect(not session.ended(), "ending the second window ended the first")
 
 

@@ -199,7 +199,9 @@ def tab_walk(session, forward):
             session.shift_tab()
         here = session.js("const e = document.activeElement;"
                           "return e && e.closest('#Form1') ? e.id : null")
-        if here is None or here == visited[0]:
+        # WebKit keeps the active element when the focus leaves the page for the browser.
+        left = session.engine.keeps_active_on_leaving and here == visited[-1]
+        if here is None or here == visited[0] or left:
             break
         visited.append(here)
     return visited

@@ -19,14 +19,14 @@ import urllib.error
 import urllib.parse
 import urllib.request
 
-from selenium.common.exceptions import WebDriverException
-
 import browser
 
 FOLDER = "/games/kuzmerka/"
 BESIDE = "/games/kuzmerka-stara/"  # another copy of the game on the same host
 ROOT_CACHE = "Jiný web"  # what the root's own page keeps, at its own URL
+# Its icon inline: else the browser asks for /favicon.ico, which this root does not have.
 ROOT_PAGE = ("<!DOCTYPE html><meta charset=utf-8><title>Jiný web</title>"
+             "<link rel=icon href='data:,'>"
              "<p>Another site's own page, at the root.\n").encode("utf-8")
 
 # The root's page keeps a copy of itself, as a site of its own may.
@@ -62,7 +62,7 @@ class FolderServer:
     and at BESIDE, nothing else. Records every request and every answer, as browser.Server
     does."""
 
-    def __init__(self, site):
+    def __init__(self, site, inject=None):
         self.requests = []
         self.responses = []  # (path, HTTP status) of every answer
         server = self
@@ -87,6 +87,14 @@ class FolderServer:
                 for folder in (FOLDER, BESIDE):
                     if path.startswith(folder):
                         self.path = "/" + self.path[len(folder):]
+                        page = inject and browser.inject_script(self.translate_path(self.path),
+                                                                inject)
+                        if page:
+                            self.send_response(200)
+                            self.send_header("Content-Type", browser.Server.TYPES[".html"])
+                            self.send_header("Content-Length", str(len(page)))
+                            self.end_headers()
+                            return io.BytesIO(page)
                         return super().send_head()
                 self.send_error(404)
                 return None
@@ -158,7 +166,7 @@ def check_worker(session, url, before):
 
 
 def check_manifest(session, server):
-    found = session.cdp("Page.getAppManifest")
+    found = session.manifest()
     base = found.get("url")
     session.expect(base == server.url + "manifest.webmanifest",
                    "the page's manifest is %r, not the folder's manifest.webmanifest" % base)
@@ -182,9 +190,10 @@ def check_manifest(session, server):
     session.expect(urls["start_url"].startswith(urls["scope"]),
                    "the start URL %s is outside the scope %s" % (urls["start_url"],
                                                                  urls["scope"]))
-    errors = session.cdp("Page.getInstallabilityErrors").get("installabilityErrors")
-    session.expect(errors == [], "Chromium finds the page in the folder not installable: %s"
-                   % errors)
+    if session.only_chromium("installability", "only CDP tells the browser's own verdict"):
+        errors = session.cdp("Page.getInstallabilityErrors").get("installabilityErrors")
+        session.expect(errors == [], "Chromium finds the page in the folder not installable: "
+                       "%s" % errors)
 
 
 def check_loads(session, server, site, since):
@@ -237,12 +246,9 @@ def check_cached(session, url, site, caches_before):
 def test(context):
     with context.session(load=False) as session:
         session.server.stop()
-        server = session.server = FolderServer(context.site)
+        server = session.server = FolderServer(context.site, session.recorder())
         # The neighbours: the root's page with its cache, and the copy beside, installed.
-        try:
-            session.driver.get(server.origin + "/")
-        except WebDriverException as error:
-            session.fail("the root's page did not open: %s" % error.msg)
+        session.get(server.origin + "/")
         kept = session.js_async(KEEP_ROOT, ROOT_CACHE)
         session.expect(kept is True, "the root's page could not keep its cache: %s" % kept)
         neighbours = caches(session)
@@ -258,9 +264,7 @@ def test(context):
         check_cached(session, server.url, context.site, neighbours)
         check_loads(session, server, context.site, since)
 
-        session.cdp("Network.enable")
-        session.cdp("Network.emulateNetworkConditions", offline=True, latency=0,
-                    downloadThroughput=-1, uploadThroughput=-1)
+        offline = session.go_offline()
         server.stop()
         answered = len(server.requests)
         try:
@@ -272,8 +276,9 @@ def test(context):
                        "offline, the reload shows %s" % session.js("return location.href"))
         session.expect(len(server.requests) == answered,
                        "the server answered requests while offline")
-        session.expect(session.js("return navigator.onLine") is False,
-                       "the page believes it is online: the network emulation did not take")
+        if offline:
+            session.expect(session.js("return navigator.onLine") is False,
+                           "the page believes it is online: the network emulation did not take")
         unloaded = session.js("return [...document.images].filter(i => !i.complete"
                               " || !i.naturalWidth).map(i => i.currentSrc || i.src)")
         session.expect(unloaded == [], "offline, the pictures %s did not load" % unloaded)
