@@ -2,7 +2,8 @@
 at least 24 x 24 CSS px, Start, Stop, Vyhodnoť and each pick at least 44 x 44; Konec and the
 picture lie at least 8 px from every other target, so that a near miss never ends the game;
 no text is under 12 px and the rule is at least 16 px; nothing scrolls sideways, and upright the
-whole game is on one screen. A whole game is played by taps, a pick by a tap on its cup, and
+whole game is on one screen. A double tap does not zoom, a long press selects nothing and the
+picture is not dragged. A whole game is played by taps, a pick by a tap on its cup, and
 the page is turned sideways while the ball hops. The safe areas of a notched screen are kept
 clear."""
 
@@ -190,6 +191,7 @@ def play_by_taps(session, where):
                      "return p.getBoundingClientRect().width"
                      " - p.querySelector('img').getBoundingClientRect().width") > -0.5)
     check_targets(session, where + ", the whole picture shown")
+    check_touch_manners(session, where)
     # A touch just beside Konec or the picture, where the nearest other target lies, stays in
     # the game: the picture and Konec are the two that end it.
     for element_id in ("Command6", "Command5"):
@@ -201,6 +203,29 @@ def play_by_taps(session, where):
             if hit in ("Command3", "Image1"):
                 session.fail("%s: a touch %d px beside #%s lands on #%s" % (where,
                              CLEARANCE / 2, element_id, hit))
+
+
+def check_touch_manners(session, where):
+    """A double tap zooms nothing, so that a tap is answered at once; a long press selects no
+    text; and the picture, pressed and moved off, is not dragged away."""
+    manners = session.js("""
+        const selectable = [...document.querySelectorAll('#Form1 *, dialog button')]
+            .filter(e => getComputedStyle(e).userSelect !== 'none' && e.textContent.trim()
+                         && !e.closest('.unseen, .descriptions'))
+            .map(e => e.id || e.tagName);
+        return [getComputedStyle(document.documentElement).touchAction, selectable];""")
+    session.expect(manners[0] == "manipulation", "%s: the page's touch-action is %r, so a double "
+                   "tap zooms and every tap waits for it" % (where, manners[0]))
+    session.expect(not manners[1], "%s: a long press selects the text of %s"
+                   % (where, manners[1]))
+    session.js("window.__testDrags = 0;"
+               "addEventListener('dragstart', () => ++window.__testDrags, true);")
+    x, y, width, height = session.viewport_box("Image1")
+    session.drag((x + width / 2, y + height / 2), (x + width / 2, y - CLEARANCE / 2))
+    drags = session.js("return window.__testDrags")
+    session.expect(drags == 0, "%s: pressing the picture and moving off drags it away" % where)
+    session.expect(not session.ended(), "%s: a press on the picture let go off it ends the game"
+                   % where)
 
 
 def check_safe_areas(session):
