@@ -3,9 +3,9 @@ at least 24 x 24 CSS px, Start, Stop, Vyhodnoť and each pick at least 44 x 44; 
 picture lie at least 8 px from every other target, so that a near miss never ends the game;
 no text is under 12 px and the rule is at least 16 px; nothing scrolls sideways, and upright the
 whole game is on one screen. A double tap does not zoom, a long press selects nothing and the
-picture is not dragged. A whole game is played by taps, a pick by a tap on its cup, and
-the page is turned sideways while the ball hops. The safe areas of a notched screen are kept
-clear."""
+picture is not dragged. Nothing moves as the game shows and hides things. A whole game is
+played by taps, a pick by a tap on its cup, and the page is turned sideways while the ball
+hops. The safe areas of a notched screen are kept clear."""
 
 import math
 
@@ -175,14 +175,28 @@ def tapped_cheat(session, code):
     session.wait("the input box to close", lambda: not session.open_dialogs())
 
 
+def check_still(session, before, where):
+    """No target has moved since before: what the game shows or hides keeps its place, so a
+    finger on its way to Stop meets Stop where it was."""
+    now = session.js(TARGETS)
+    for element_id, box in before.items():
+        if element_id in now:
+            session.expect(all(abs(a - b) < 0.5 for a, b in zip(box, now[element_id])),
+                           "%s: #%s has moved from %s to %s" % (where, element_id,
+                           [round(v) for v in box], [round(v) for v in now[element_id]]))
+
+
 def play_by_taps(session, where):
     """A turn by taps, the pick by a tap on its cup; then the picture shown whole by a tapped
     cheat and every target checked with it."""
+    before = session.js(TARGETS)
     session.start(by=session.tap)
+    check_still(session, before, where + ", hopping after Start")
     column = session.stop(by=session.tap)
     session.pick(column, by=lambda option: session.tap("Shape1_%d" % column))
     session.evaluate(by=session.tap)
     session.check_result(column, column, 0)
+    check_still(session, before, where + ", after Vyhodnoť")
     tapped_cheat(session, browser.CHEAT_CODES["whole picture"])
     # Whole: as wide as the picture drawn inside it.
     session.wait("the whole picture to show after a tapped cheat",
