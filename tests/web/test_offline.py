@@ -3,10 +3,10 @@ display standalone, lang cs, a start URL in its scope), the home screen's icons 
 the manifest and the page's links name served as a PNG of its declared size, iOS's
 apple-touch-icon 180 px and opaque, a maskable icon whose motif lies inside the central
 circle of 80 %), the theme and splash colours those of the form's face as the page draws it,
-a service worker that becomes active,
-controls the page and keeps every file of the site; then the network goes off (CDP) and the
-server stops, the page is reloaded and still plays a turn. Chromium 156 offers any page for
-installing, so its installability errors (which must be none) prove little alone."""
+a service worker that becomes active, controls the page and keeps every file of the site;
+then the network goes off (CDP) and the server stops, the page is reloaded and still plays a
+turn. Chromium 156 offers any page for installing, so its installability errors (which must
+be none) prove little alone."""
 
 import collections
 import io
@@ -152,6 +152,10 @@ def check_face_colours(session, manifest):
     resolved = browser.rgb(session.resolve_colour(named))
     session.expect(face == resolved, "the form's face is drawn %s, not %s (%s)"
                    % (face, resolved, named))
+    if not session.only_chromium("the theme and splash colours against the form's face",
+                                 "one colour for every engine: the face as Chromium draws "
+                                 "ButtonFace, with which Chrome installs the game on Android"):
+        return
     meta = session.js("""const m = document.querySelector('meta[name="theme-color"]');
         return m && m.content;""")
     for what, value in (("manifest's theme_color", manifest.get("theme_color")),
