@@ -702,9 +702,13 @@ class Firefox(Engine):
         self.guarded([self.bridge.pid])
         self.next_id = 0
         width, height = session.viewport
-        pid = self.command("launch", profile=self.profile, width=width, height=height,
-                           ratio=session.ratio, touch=session.touch, script=ERROR_RECORDER,
-                           timeout=90)
+        try:
+            pid = self.command("launch", profile=self.profile, width=width, height=height,
+                               ratio=session.ratio, touch=session.touch,
+                               script=ERROR_RECORDER, timeout=90)
+        except BridgeError as error:
+            raise Failure("Firefox did not start: %s; the bridge's log ends: %s"
+                          % (error.msg, log_tail(self.log)))
         # puppeteer starts Firefox in a process group of its own.
         self.guarded([pid])
 

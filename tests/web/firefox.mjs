@@ -59,8 +59,35 @@ function wrap(body, args, isAsync) {
 }
 
 async function point(x, y) {
+    // A click lands in the page as in the window in front.
+    if (!(await page.evaluate('document.hasFocus()'))) await refocus();
     await page.mouse.move(x, y, {steps: 2});
 }
+
+// A Tab past the page's last control leaves the focus in the browser's own controls: keys
+// would then reach the page as a window in the background, and its Tab go elsewhere. The
+// player comes back by another tab and this one again; the focus is where it was.
+async function refocus() {
+    await page.evaluate('window.__bridgeActive = document.activeElement');
+    const other = await browser.newPage();
+    await other.bringToFront();
+    await page.bringToFront();
+    await other.close();
+    const back = await page.evaluate(`(() => {
+        const active = window.__bridgeActive;
+        delete window.__bridgeActive;
+        if (active && active !== document.body && active.focus) active.focus();
+        return document.hasFocus();
+    })()`);
+    if (!back) throw new Error('the page lost the focus to the browser, and a return to its '
+                               + 'tab did not give it back');
+}
+
+// A phone's screen, which Firefox takes from its preferences at its start: BiDi's touch
+// override it does not have. Touch points, and a coarse pointer with no hover.
+const TOUCH_SCREEN = {'dom.maxtouchpoints.testing.value': 5, 'dom.w3c_touch_events.enabled': 1,
+                      'ui.primaryPointerCapabilities': 1, 'ui.allPointerCapabilities': 1};
+let touchScreen = false;
 
 const ops = {
     async launch({profile, width, height, ratio, touch, script}) {
@@ -68,8 +95,10 @@ const ops = {
         browser = await puppeteer.launch({
             browser: 'firefox', executablePath: FIREFOX, headless: true, userDataDir: profile,
             protocolTimeout: 30000, handleSIGINT: false, handleSIGTERM: false,
-            handleSIGHUP: false, extraPrefsFirefox: {'browser.shell.checkDefaultBrowser': false},
+            handleSIGHUP: false, extraPrefsFirefox: {'browser.shell.checkDefaultBrowser': false,
+                                                     ...(touch ? TOUCH_SCREEN : {})},
         });
+        touchScreen = !!touch;
         // The first tab has no focus: a tab of our own has.
         const first = (await browser.pages())[0];
         page = await browser.newPage();
@@ -86,6 +115,9 @@ const ops = {
         return browser.process().pid;
     },
     async viewport({width, height, ratio, touch}) {
+        if (!!touch !== touchScreen)
+            throw new Error('Firefox has a touch screen or none from its start: this one '
+                            + (touchScreen ? 'has' : 'has none'));
         await page.setViewport({width, height, deviceScaleFactor: ratio, hasTouch: !!touch,
                                 isMobile: !!touch});
     },
@@ -116,12 +148,11 @@ const ops = {
         await page.mouse.up();
     },
     async tap({x, y}) {
+        if (!(await page.evaluate('document.hasFocus()'))) await refocus();
         await page.touchscreen.tap(x, y);
     },
     async keys({keys}) {
-        // A Tab past the page's last control leaves the focus in the browser's own controls,
-        // where keys would go next: the page takes it back first, as a player's return to it.
-        if (!(await page.evaluate('document.hasFocus()'))) await page.bringToFront();
+        if (!(await page.evaluate('document.hasFocus()'))) await refocus();
         for (const key of keys) {
             if (key.press) await page.keyboard.press(key.press);
             else if (key.down) await page.keyboard.down(key.down);

@@ -45,7 +45,7 @@ image.src = arguments[0];
 
 
 def check_manifest(session):
-    found = session.cdp("Page.getAppManifest")
+    found = session.manifest()
     session.expect(found.get("url"), "the page links no manifest")
     session.expect(not found.get("errors"), "the manifest has errors: %s" % found.get("errors"))
     try:
@@ -73,8 +73,9 @@ def check_manifest(session):
     for size in (192, 512):
         session.expect(size in sizes and sizes[size].get("type", "image/png") == "image/png",
                        "the manifest has no %d px PNG icon: %s" % (size, manifest.get("icons")))
-    errors = session.cdp("Page.getInstallabilityErrors").get("installabilityErrors")
-    session.expect(errors == [], "Chromium finds the page not installable: %s" % errors)
+    if session.only_chromium("installability", "only CDP tells the browser's own verdict"):
+        errors = session.cdp("Page.getInstallabilityErrors").get("installabilityErrors")
+        session.expect(errors == [], "Chromium finds the page not installable: %s" % errors)
     check_home_screen_icons(session, manifest, base)
     check_face_colours(session, manifest)
 
@@ -193,17 +194,16 @@ def test(context):
         session.expect(not missing, "the service worker keeps none of %s (it keeps %s)"
                        % (missing, sorted(cached)))
 
-        session.cdp("Network.enable")
-        session.cdp("Network.emulateNetworkConditions", offline=True, latency=0,
-                    downloadThroughput=-1, uploadThroughput=-1)
+        offline = session.go_offline()
         session.server.stop()
         answered = len(session.server.requests)
         session.reload()
         session.expect(len(session.server.requests) == answered,
                        "the server answered requests while offline")
-        online = session.js("return navigator.onLine")
-        session.expect(online is False, "the page believes it is online: the network emulation "
-                       "did not take")
+        if offline:
+            online = session.js("return navigator.onLine")
+            session.expect(online is False, "the page believes it is online: the network "
+                           "emulation did not take")
         picture = session.js("""const p = document.getElementById('Image1');
             const img = p.tagName === 'IMG' ? p : p.querySelector('img');
             if (img) return img.complete && img.naturalWidth > 0;
