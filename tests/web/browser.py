@@ -182,6 +182,20 @@ def css_colour(value):
     return "rgb(%d, %d, %d)" % rgb
 
 
+# Where WebKit shows the page in a viewport narrower than its window can be: a same-origin
+# frame of that size at the window's top left, with nothing else to take a click or the focus.
+WEBKIT_FRAME = "/__webkit-frame.html"
+WEBKIT_FRAME_PAGE = """<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>frame</title><link rel="icon" href="data:,">
+<style>html, body { margin: 0; padding: 0; overflow: hidden; }
+iframe { border: 0; display: block; }</style></head>
+<body><iframe id="page"></iframe><script>
+const asked = new URLSearchParams(location.search), frame = document.getElementById('page');
+frame.width = asked.get('width'); frame.height = asked.get('height'); frame.src = asked.get('url');
+</script></body></html>
+"""
+
+
 def inject_script(path, script):
     """An HTML file of the site with script run first in its <head>, or None for any other
     file: where the browser cannot add a script to every document, the server does."""
@@ -220,6 +234,14 @@ class Server:
                 pass
 
             def send_head(self):
+                if inject and urllib.parse.urlsplit(self.path).path == WEBKIT_FRAME:
+                    # The harness's own page, no part of the site: not counted.
+                    page = WEBKIT_FRAME_PAGE.encode("utf-8")
+                    self.send_response(200)
+                    self.send_header("Content-Type", Server.TYPES[".html"])
+                    self.send_header("Content-Length", str(len(page)))
+                    self.end_headers()
+                    return io.BytesIO(page)
                 server.requests.append(self.path)
                 if inject:
                     page = inject_script(self.translate_path(self.path), inject)
@@ -623,7 +645,8 @@ class WebKit(SeleniumEngine):
                               % log_tail(self.log))
             number += chunk
         os.close(read)
-        environment = {**os.environ, "DISPLAY": ":" + number.decode().strip()}
+        self.display = ":" + number.decode().strip()
+        environment = {**os.environ, "DISPLAY": self.display}
         # The device pixel ratio a session asks for is the display's scale in GTK.
         environment["GDK_SCALE"] = str(int(session.ratio))
         environment.pop("WAYLAND_DISPLAY", None)
@@ -645,14 +668,53 @@ class WebKit(SeleniumEngine):
             raise Failure("the browser did not start: %s; the driver's log ends: %s"
                           % (why(error), log_tail(self.log)))
         self.configure()
-        # New tabs open hidden: the page's own window is the one in front.
+        # A phone's width only in a frame: the window is never so narrow. Chosen at the start,
+        # for all the session's loads.
+        self.framed = session.viewport[0] < WEBKIT_NARROWEST
+        self.frame_size = None
         self.viewport(*session.viewport, session.ratio, session.touch)
 
     def viewport(self, width, height, ratio, touch):
-        check(width >= WEBKIT_NARROWEST,
-              "a viewport %d CSS px wide: WebKitGTK's MiniBrowser is never narrower than %d px"
-              % (width, WEBKIT_NARROWEST))
         check(ratio == self.session.ratio, "WebKit's device pixel ratio is fixed at its start")
+        check(not touch, "WebKitGTK gives a page no touch screen to emulate (navigator."
+              "maxTouchPoints stays 0, a touch arrives as mouse events)")
+        if not self.framed:
+            check(width >= WEBKIT_NARROWEST,
+                  "a viewport %d CSS px wide in a session that began %d wide: WebKit shows a "
+                  "width under %d px in a frame, from a session's start"
+                  % (width, self.session.viewport[0], WEBKIT_NARROWEST))
+            self.window_viewport(width, height)
+            return
+        self.frame_size = (width, height)
+        self.driver.switch_to.default_content()
+        self.window_viewport(max(width, WEBKIT_NARROWEST), height)
+        frame = self.driver.find_elements("id", "page")
+        if frame:
+            self.execute("""const f = document.getElementById('page');
+                f.width = arguments[0]; f.height = arguments[1];""", [width, height])
+            self.driver.switch_to.frame(frame[0])
+
+    def get(self, url):
+        if not self.framed:
+            return super().get(url)
+        self.driver.switch_to.default_content()
+        parts = urllib.parse.urlsplit(url)
+        width, height = self.frame_size
+        self.driver.get(urllib.parse.urlunsplit((parts.scheme, parts.netloc, WEBKIT_FRAME,
+                                                 urllib.parse.urlencode(
+                                                     {"width": width, "height": height,
+                                                      "url": url}), "")))
+        self.driver.switch_to.frame(self.driver.find_element("id", "page"))
+
+    def refresh(self):
+        if not self.framed:
+            return super().refresh()
+        self.execute("location.reload()", [])
+
+    def title(self):
+        return self.execute("return document.title", []) if self.framed else super().title()
+
+    def window_viewport(self, width, height):
         # The window's size less the viewport's is its frame; twice to settle on a size.
         for _ in range(3):
             self.driver.set_window_rect(width=width + 200, height=height + 200)
