@@ -19,7 +19,9 @@ import io
 import json
 import os
 import shutil
+import select
 import signal
+import socket
 import struct
 import subprocess
 import sys
@@ -578,14 +580,12 @@ def log_tail(path, lines=8):
 
 
 def free_port():
-    import socket
     with socket.socket() as probe:
         probe.bind(("127.0.0.1", 0))
         return probe.getsockname()[1]
 
 
 def wait_port(port, process, what, log, timeout=20):
-    import socket
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         check(process.poll() is None, "%s ended at its start (exit %s); its log ends: %s"
@@ -635,7 +635,6 @@ class WebKit(SeleniumEngine):
         self.guarded([self.xvfb.pid])
         number = b""
         deadline = time.monotonic() + 20
-        import select
         while not number.endswith(b"\n"):
             ready, _, _ = select.select([read], [], [], max(0, deadline - time.monotonic()))
             chunk = os.read(read, 16) if ready else b""
@@ -775,7 +774,6 @@ class Firefox(Engine):
         self.guarded([pid])
 
     def command(self, op, timeout=COMMAND_TIMEOUT, **params):
-        import select
         self.next_id += 1
         if self.bridge.poll() is not None:
             raise BridgeError("the Firefox bridge has ended (exit %s); its log ends: %s"

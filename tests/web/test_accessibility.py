@@ -1,8 +1,8 @@
 """The page as a screen reader meets it, in Chromium's own accessibility tree (CDP, so in
-Chromium only): the buttons by their names (the "?" by its spoken name), the seven radios "Pozice 1" to
-"Pozice 7", the position boxes by their names once shown, the result and the score in a
-polite live region after Vyhodnoť and a cheat's effect after a code; behind an open box only
-the box is in the tree. Then an axe-core audit of the page ready, hopping, evaluated and with
+Chromium only): the buttons by their names (the "?" by its spoken name), the seven radios
+"Pozice 1" to "Pozice 7", the position boxes by their names once shown, the result and the
+score in a polite live region after Vyhodnoť and a cheat's effect after a code; behind an open
+box only the box is in the tree. Then an axe-core audit of the page ready, hopping, evaluated and with
 either box open, in every engine: no violation of impact serious or critical."""
 
 import os
