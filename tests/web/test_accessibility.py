@@ -113,7 +113,10 @@ REVIEWED = {
         "#Command6": "its caption is the sign ?, not a word; its spoken name is form1.json's"},
     "color-contrast": {
         "#Label3": "form1.json's green, inside the result frame",
-        "#Label2": "form1.json's dark red, inside the result frame"},
+        "#Label2": "form1.json's dark red, inside the result frame",
+        # Chromium and Firefox draw the face light (#efefef, #e9e9ed), where the red score
+        # passes; WebKitGTK draws the GTK theme's #c0c0c0, and axe reviews so short a text.
+        "#Label1": "form1.json's red score on the form's face, as the engine draws the face"},
 }
 
 

@@ -146,9 +146,9 @@ def check_layout(session, where, whole_screen=True):
     check_text(session, where)
 
 
-def turn(session, viewport):
+def turn(session, viewport, touch):
     """Turns the phone: the viewport changes and the page lays itself out again."""
-    session.emulate(viewport, True)
+    session.emulate(viewport, touch)
     session.wait("the viewport to become %d x %d" % viewport,
                  lambda: session.js("return [innerWidth, innerHeight]") == list(viewport))
 
@@ -223,8 +223,12 @@ def check_touch_manners(session, where):
     """A double tap zooms nothing, so that a tap is answered at once; a long press selects no
     text; and the picture, pressed and moved off, is not dragged away."""
     manners = session.js("""
+        // None on an element or an ancestor: Firefox computes the children's own as auto.
+        const none = e => ['userSelect', 'webkitUserSelect']
+            .some(name => getComputedStyle(e)[name] === 'none');
+        const unselectable = e => e && (none(e) || unselectable(e.parentElement));
         const selectable = [...document.querySelectorAll('#Form1 *, dialog button')]
-            .filter(e => getComputedStyle(e).userSelect !== 'none' && e.textContent.trim()
+            .filter(e => !unselectable(e) && e.textContent.trim()
                          && !e.closest('.unseen, .descriptions'))
             .map(e => e.id || e.tagName);
         return [getComputedStyle(document.documentElement).touchAction, selectable];""")
@@ -249,7 +253,7 @@ def check_safe_areas(session):
         if not session.only_chromium("the safe areas at %d x %d" % viewport,
                                      "CDP's Emulation.setSafeAreaInsetsOverride"):
             return
-        turn(session, viewport)
+        turn(session, viewport, session.touch)
         session.cdp("Emulation.setSafeAreaInsetsOverride", insets=insets)
         session.js_async("const done = arguments[arguments.length - 1];"
                          "requestAnimationFrame(() => requestAnimationFrame(() => done()));")
@@ -265,22 +269,30 @@ def check_safe_areas(session):
 
 
 def test(context):
+    # WebKitGTK gives a page no touch screen: there the taps are the driver's touch pointer,
+    # which reaches the page as a mouse.
+    touch = context.engine != "webkit"
+    if not touch:
+        print("a touch screen (navigator.maxTouchPoints, a coarse pointer): not checked in "
+              "webkit, which emulates none; the taps reach the page as a mouse")
     for viewport in PHONES + TURNED:
         where = "%d x %d" % viewport
-        with context.session(viewport=viewport, touch=True) as session:
-            touch = session.js("return navigator.maxTouchPoints")
-            session.expect(touch and touch > 0, "%s: the page sees no touch screen" % where)
+        with context.session(viewport=viewport, touch=touch, ratio=2) as session:
+            if touch:
+                points = session.js("return navigator.maxTouchPoints")
+                session.expect(points and points > 0, "%s: the page sees no touch screen"
+                               % where)
             check_layout(session, where)
             play_by_taps(session, where)
             check_screen(session, where + ", after a turn", True)
 
     # Turned sideways and back while the ball hops: it goes on hopping, the page fits each
     # time, and the turn ends as any other.
-    with context.session(viewport=PHONES[0], touch=True) as session:
+    with context.session(viewport=PHONES[0], touch=touch, ratio=2) as session:
         session.start(by=session.tap)
         for viewport in (TURNED[0], PHONES[0]):
             session.watch_balls()
-            turn(session, viewport)
+            turn(session, viewport, touch)
             session.wait("the ball to hop on after turning to %d x %d" % viewport,
                          lambda: len(session.ball_log()) >= 3)
             check_layout(session, "turned to %d x %d while hopping" % viewport)
