@@ -103,10 +103,9 @@ std::string geometry(const Control& control)
         + ";height:" + pixels(r.height);
 }
 
-// The page's elements in reading order, in the blocks the small-screen layout arranges:
-// a block's members are named, and "Option1" or "Shape1" stands for the whole array. The
-// design's rectangles place each element on a wide enough screen, the blocks then having no
-// box of their own.
+// The page's elements in reading order, in the blocks the small-screen layout arranges;
+// "Option1" stands for the cups, each column's cup, ball and option. On a screen that holds
+// the window the design's rectangles place each element, the blocks having no box of their own.
 struct Block {
     std::string_view className;
     std::array<std::string_view, 5> members; // the unused ones empty
@@ -260,15 +259,13 @@ private:
             // A label without a caption is a patch over the picture: nothing to read.
             const bool patch = control.caption.empty();
             std::string rule = "color:" + web::cssColour(control.foreColour);
+            std::string drop;
             if (control.font != nullptr) {
                 rule += ";font:" + web::cssFont(*control.font);
-                if (const int drop = web::textDrop(*control.font); drop > 0)
-                    place(control, ";padding-top:" + std::to_string(drop) + "px");
-                else
-                    place(control, "");
-            } else {
-                place(control, "");
+                if (const int below = web::textDrop(*control.font); below > 0)
+                    drop = ";padding-top:" + std::to_string(below) + "px";
             }
+            place(control, drop);
             if (control.alignment == design::Alignment::Centre)
                 rule += ";text-align:center";
             if (patch) {
