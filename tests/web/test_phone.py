@@ -131,7 +131,7 @@ def check_screen(session, where, whole_screen):
     if whole_screen:
         session.expect(height <= inner_height, "%s: the page is %d px high in a viewport of %d: "
                        "the game does not fit the screen" % (where, height, inner_height))
-    # The form fills the width, less its margins.
+    # The form fills the width: its margins are its own.
     form = session.js("const r = document.getElementById('Form1').getBoundingClientRect();"
                       "return [r.left, r.width]")
     session.expect(form[0] == 0 and abs(form[1] - inner_width) < 1,
@@ -151,13 +151,6 @@ def turn(session, viewport, touch):
     session.emulate(viewport, touch)
     session.wait("the viewport to become %d x %d" % viewport,
                  lambda: session.js("return [innerWidth, innerHeight]") == list(viewport))
-
-
-def tap_point(session, x, y):
-    try:
-        session.engine.tap(x, y)
-    except browser.DRIVER_ERRORS as error:
-        session.fail("tapping at %d, %d failed: %s" % (x, y, browser.why(error)))
 
 
 def tapped_cheat(session, code):
