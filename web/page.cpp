@@ -412,9 +412,12 @@ int run(int argc, char** argv)
     }
     text.replace(styleAt, styleMarker.size(), page.style());
     // The template's own rules name the wide screen by a word of their own.
-    for (auto word = text.find(wideScreenWord); word != std::string::npos;
-         word = text.find(wideScreenWord, word))
-        text.replace(word, wideScreenWord.size(), Page::wideScreen());
+    const std::string query = Page::wideScreen();
+    auto word = text.find(wideScreenWord);
+    while (word != std::string::npos) {
+        text.replace(word, wideScreenWord.size(), query);
+        word = text.find(wideScreenWord, word + query.size());
+    }
 
     if (!writeAll(argv[2], text)) {
         std::fprintf(stderr, "page: cannot write %s\n", argv[2]);
