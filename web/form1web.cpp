@@ -18,10 +18,12 @@ int listenFor(const design::Control& control)
     case Kind::OptionButton:
         // A selection by click, Space or arrow; a click on the picked one is none.
         return kuzmerkaListenChange;
-    case Kind::Shape:
-        return kuzmerkaListenNone; // the mouse goes through shapes
-    default:
+    case Kind::CommandButton:
+    case Kind::Image:
         return kuzmerkaListenClick;
+    default:
+        // No Click procedure: a listener would only make a screen reader call it clickable.
+        return kuzmerkaListenNone;
     }
 }
 

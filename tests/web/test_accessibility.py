@@ -5,6 +5,7 @@ score in a polite live region after Vyhodnoť and a cheat's effect after a code;
 box only the box is in the tree. Then an axe-core audit of the page ready, hopping, evaluated and with
 either box open, in every engine: no violation of impact serious or critical."""
 
+import json
 import os
 import time
 
@@ -217,11 +218,38 @@ def check_accessibility_tree(context):
         session.close_error_box()
 
 
+# The kinds of control with a procedure for the player's click or selection: the command
+# buttons and the picture (Click), the option buttons (Click after a selection).
+LISTENING = {"command": {"click"}, "image": {"click"}, "option": {"change"}}
+
+
+def check_listeners(context):
+    """Only the controls with a procedure listen for the player: a screen reader calls any
+    element with a click listener "clickable", a label or a text box included."""
+    with context.session() as session:
+        for control in context.fixture.controls:
+            element = session.cdp("Runtime.evaluate", expression="document.getElementById(%s)"
+                                  % json.dumps(control["id"]))["result"]
+            session.expect(element.get("objectId"), "no element #%s" % control["id"])
+            found = session.cdp("DOMDebugger.getEventListeners",
+                                objectId=element["objectId"])["listeners"]
+            types = {listener["type"] for listener in found
+                     if listener["type"] in ("click", "change", "input", "mousedown",
+                                             "mouseup", "pointerdown", "pointerup")}
+            expected = LISTENING.get(control["kind"], set())
+            session.expect(types == expected, "#%s (%s) listens for %s, not %s"
+                           % (control["id"], control["kind"], sorted(types) or "nothing",
+                              sorted(expected) or "nothing"))
+
+
 def test(context):
     if context.only_chromium("the accessibility tree (names, roles, descriptions, live "
                              "regions, inert boxes)",
                              "only CDP gives the browser's own accessibility tree"):
         check_accessibility_tree(context)
+    if context.only_chromium("the controls' event listeners",
+                             "only CDP's DOMDebugger lists an element's listeners"):
+        check_listeners(context)
 
     check(context.axe and os.path.isfile(context.axe),
           "no axe-core at %r: the set-up installs it (npm ci in tests/web)" % context.axe)
