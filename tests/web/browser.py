@@ -1053,8 +1053,11 @@ class Session:
             self.fail("%s did not open: %s" % (url, why(error)))
 
     def wait_ready(self):
+        # A window just opened, or a load just begun, may have no document element yet
+        # (Firefox answers scripts then): that is "not ready", not a failure.
         self.wait("the page to be ready (data-ready=1 on <html>)",
-                  lambda: self.js("return document.documentElement.dataset.ready") == "1")
+                  lambda: self.js("const root = document.documentElement;"
+                                  " return root ? root.dataset.ready : null") == "1")
 
     def reload(self):
         self.gather()
