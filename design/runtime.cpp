@@ -103,6 +103,11 @@ Raised Runtime::raise(const Event& event)
         boxes_.answered.reset();
     (game_.*binding->procedure)();
     Raised raised{true, {}};
+    // The rule appears where the player may not be looking: a screen reader hears it asked for.
+    if (event.control == "Command6") {
+        if (const Control* rule = find("Label9"))
+            raised.announcement = rule->caption;
+    }
     // A cheat's effect is what its code changed, not what the ticks behind its box did.
     if (const auto before = std::exchange(boxes_.answered, std::nullopt);
         cheat && before && !ended())

@@ -44,7 +44,8 @@ bool takes(const Form1Controls& controls, const Event& event, bool boxOpen, bool
 
 struct Raised {
     bool taken = false;
-    // What a cheat changed on the display, in words for a live region; empty otherwise.
+    // Words for a live region: what a cheat changed on the display, or the rule that "?"
+    // shows; empty otherwise.
     std::string announcement;
 };
 

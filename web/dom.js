@@ -25,6 +25,9 @@ mergeInto(LibraryManager.library, {
     },
     // Opens a modal dialog and resolves, once it has closed, with its return value.
     showModal: function(box) {
+      // A live region keeps its last words, and a screen reader may say them again when the
+      // box closes, as if a turn had just been scored: only something new is said.
+      document.getElementById('status').textContent = '';
       return new Promise(function(resolve) {
         box.returnValue = '';
         box.addEventListener('close', function() { resolve(box.returnValue); }, {once: true});

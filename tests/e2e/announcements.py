@@ -1,8 +1,8 @@
 """What the game announces to assistive technology by itself, as a sequence: a scripted session
 played through the accessibility bus (turns, "?", a wrong code, a cancelled cheat, the codes),
 every announcement event the game sent during it recorded in order, and the whole list held to
-what the fixture says is announced: one for each result and each cheat that changed the
-display, none for anything else.
+what the fixture says is announced: one for each result, each cheat that changed the
+display and each "?", none for anything else.
 
 An announcement is what a screen reader presents with no move by the player: a notification
 becoming showing (its name, and its description, the score beside a result), or an
@@ -157,7 +157,7 @@ class Script:
 
     def help(self):
         rule = form1.TEXTS["rule"]
-        self.group('"?"', [], [('"?"', lambda: (
+        self.group('"?"', [Said(form1.said_help())], [('"?"', lambda: (
             button(self.desk, HELP).do("Press"),
             self.desk.find("the rule showing after \"?\"", role=Role.LABEL, name=rule,
                            showing=True)))])

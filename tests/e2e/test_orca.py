@@ -27,8 +27,8 @@ from test_atspi import EVALUATE, OPTIONS, START, STOP, score_of_label
 
 RESULTS = (form1.result_text(True), form1.result_text(False))
 # Every phrase the game announces; each must be said as often as the announcements due hold it.
-ANNOUNCED = RESULTS + tuple(text for key, text in form1.SPOKEN["cheat"].items()
-                            if key != "joiner")
+ANNOUNCED = RESULTS + (form1.said_help(),) + tuple(
+    text for key, text in form1.SPOKEN["cheat"].items() if key != "joiner")
 # Orca answers each event with a burst of calls to the game, then speaks. A burst's calls come
 # milliseconds apart even on a busy machine; this much silence after one means Orca has done
 # with the event. It is the one settle time here, spent once per step.

@@ -46,7 +46,7 @@ def test(context):
             session.expect(not session.shown("Label9"), "the rule shows after a turn")
             session.click("Command6")
             session.wait("? to show the rule", lambda: session.shown("Label9"))
-        step('"?"', help_button, [])
+        step('"?"', help_button, [form1.said_help()])
 
         def wrong_code():
             session.answer_cheat(form1.TEXTS["notCodes"][4])

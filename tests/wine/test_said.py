@@ -57,6 +57,7 @@ def test(exe, probe, template):
         turn(session, right=True)
         expected.append(result(True, 0))
         session.press(COMMANDS[6])
+        expected.append((form1.said_help(), ""))
         wrong_answer(session, "a wrong code", "type", CODES["showBoxes"][::-1])
         wrong_answer(session, "Zrušit", "button", "Zrušit")
         codes = [CODES["showAll"], CODES["hidePatches"], CODES["showBoxes"], CODES["showBoxes"]]
