@@ -6,11 +6,16 @@
 
 extern "C" {
 
-enum KuzmerkaListen { kuzmerkaListenNone = 0, kuzmerkaListenClick = 1, kuzmerkaListenChange = 2 };
+enum KuzmerkaListen {
+    kuzmerkaListenNone = 0,
+    kuzmerkaListenClick = 1,
+    kuzmerkaListenClickAndChange = 2
+};
 
-// Finds the control's element by its id and makes the event it listens for call
+// Finds the control's element by its id and makes the events it listens for call
 // kuzmerka_raise with the element.
 void kuzmerka_dom_bind(int element, const char* id, int listen);
+// The writes below change the element only where it shows something else, whoever changed it.
 void kuzmerka_dom_hidden(int element, int hidden);
 void kuzmerka_dom_disabled(int element, int disabled);
 void kuzmerka_dom_checked(int element, int checked);

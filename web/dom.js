@@ -40,47 +40,60 @@ mergeInto(LibraryManager.library, {
   kuzmerka_dom_bind: function(element, id, listen) {
     var node = document.getElementById(kuzmerkaPage.text(id));
     kuzmerkaPage.elements[element] = node;
-    if (node && listen) {
-      node.addEventListener(listen === 2 ? 'change' : 'click', function() {
-        kuzmerkaPage.raise(element);
-      });
-    }
+    if (!node || !listen) return;
+    var raise = function() { kuzmerkaPage.raise(element); };
+    node.addEventListener('click', raise);
+    if (listen === 2) node.addEventListener('change', raise);
   },
 
+  // Each write below compares with what the element shows now, not with what was written
+  // last: the page's state may have been changed by anyone since.
   kuzmerka_dom_hidden__deps: ['$kuzmerkaPage'],
   kuzmerka_dom_hidden: function(element, hidden) {
-    kuzmerkaPage.elements[element].hidden = !!hidden;
+    var node = kuzmerkaPage.elements[element];
+    if (node.hidden !== !!hidden) node.hidden = !!hidden;
   },
 
   kuzmerka_dom_disabled__deps: ['$kuzmerkaPage'],
   kuzmerka_dom_disabled: function(element, disabled) {
-    kuzmerkaPage.elements[element].disabled = !!disabled;
+    var node = kuzmerkaPage.elements[element];
+    if (node.disabled !== !!disabled) node.disabled = !!disabled;
   },
 
   kuzmerka_dom_checked__deps: ['$kuzmerkaPage'],
   kuzmerka_dom_checked: function(element, checked) {
-    kuzmerkaPage.elements[element].checked = !!checked;
+    var node = kuzmerkaPage.elements[element];
+    if (node.checked !== !!checked) node.checked = !!checked;
   },
 
   kuzmerka_dom_text__deps: ['$kuzmerkaPage'],
   kuzmerka_dom_text: function(element, text) {
-    var node = kuzmerkaPage.elements[element];
-    // A read-only box shows its value attribute, which no one can make dirty by typing.
-    if (node.tagName === 'INPUT') node.setAttribute('value', kuzmerkaPage.text(text));
-    else node.textContent = kuzmerkaPage.text(text);
+    var node = kuzmerkaPage.elements[element], said = kuzmerkaPage.text(text);
+    if (node.tagName !== 'INPUT') {
+      if (node.textContent !== said) node.textContent = said;
+      return;
+    }
+    // A read-only box: its value attribute for the page's source, and the value itself,
+    // which a script may have set apart from it.
+    if (node.getAttribute('value') !== said) node.setAttribute('value', said);
+    if (node.value !== said) node.value = said;
   },
 
   kuzmerka_dom_outline__deps: ['$kuzmerkaPage'],
   kuzmerka_dom_outline: function(element, colour, width) {
-    var style = kuzmerkaPage.elements[element].style;
-    style.color = kuzmerkaPage.text(colour);
-    style.setProperty('--border', width + 'px');
+    var style = kuzmerkaPage.elements[element].style, border = width + 'px';
+    colour = kuzmerkaPage.text(colour);
+    // The style gives back rgb(r, g, b) as written, and a system colour in lower case.
+    if (style.color.toLowerCase() !== colour.toLowerCase()) style.color = colour;
+    if (style.getPropertyValue('--border') !== border) style.setProperty('--border', border);
   },
 
   kuzmerka_dom_width__deps: ['$kuzmerkaPage'],
   kuzmerka_dom_width: function(element, pixels) {
     // In the picture's own pixels, which each layout scales to its board.
-    kuzmerkaPage.elements[element].style.setProperty('--shown', String(pixels));
+    var style = kuzmerkaPage.elements[element].style;
+    if (style.getPropertyValue('--shown') !== String(pixels))
+      style.setProperty('--shown', String(pixels));
   },
 
   kuzmerka_dom_focused__deps: ['$kuzmerkaPage'],

@@ -16,8 +16,9 @@ int listenFor(const design::Control& control)
 {
     switch (control.kind) {
     case Kind::OptionButton:
-        // A selection by click, Space or arrow; a click on the picked one is none.
-        return kuzmerkaListenChange;
+        // A selection by click, Space or arrow, and a click on an option that a script checked
+        // without a change; the rule refuses the one already picked.
+        return kuzmerkaListenClickAndChange;
     case Kind::CommandButton:
     case Kind::Image:
         return kuzmerkaListenClick;
@@ -46,8 +47,9 @@ void Form1Web::start()
         kuzmerka_dom_bind(elementOf(control), elementId(control).c_str(), listenFor(control));
     // The page was written as the game shows after Load; it is written once more all the
     // same, so that it shows exactly what this game's values say.
-    shown_.assign(controls.size(), std::nullopt);
     game_.load();
+    rightShown_ = game_.controls().Label3.Visible;
+    wrongShown_ = game_.controls().Label2.Visible;
     show();
     kuzmerka_dom_ready();
     // The first stop that takes the focus has it, as in the desktop window.
@@ -61,14 +63,6 @@ void Form1Web::raise(int element)
     if (element < 0 || static_cast<std::size_t>(element) >= controls.size())
         return;
     const design::Control& control = controls[static_cast<std::size_t>(element)];
-    if (control.kind == Kind::OptionButton) {
-        // The browser has already moved the group's check to this option.
-        for (std::size_t i = 0; i < controls.size(); ++i) {
-            std::optional<Look>& shown = shown_[i];
-            if (controls[i].kind == Kind::OptionButton && shown.has_value())
-                shown->checked = controls[i].index == control.index;
-        }
-    }
     raise({control.name, control.index, showing_ ? design::Origin::Form : design::Origin::Player});
 }
 
@@ -108,48 +102,37 @@ void Form1Web::showFocus(const Form1Controls& c)
     const design::Control* target = design::focusAfter(c, focused);
     if (target == nullptr || target == focused)
         return;
+    // focusAfter picks a control that the game shows and enables.
     const auto element = static_cast<std::size_t>(elementOf(*target));
-    Look look = shown_[element].value_or(lookOf(c, *target));
-    look.visible = true;
-    look.enabled = true;
-    write(element, look);
+    write(element, lookOf(c, *target));
     kuzmerka_dom_focus(static_cast<int>(element));
 }
 
 void Form1Web::write(std::size_t element, const Look& look)
 {
+    // Each call writes only where the element shows something else (dom.js).
     const design::Control& control = design::controls()[element];
-    // Before the first write every field counts as changed.
-    const Look before = shown_[element].value_or(
-        Look{!look.visible, !look.enabled, !look.checked, look.text + '\n', ~look.colour, -1, -1});
     const int e = static_cast<int>(element);
-    // Only what a control of its kind can change; the page holds the rest from the start.
     switch (control.kind) {
     case Kind::CommandButton:
     case Kind::OptionButton:
-        if (look.enabled != before.enabled)
-            kuzmerka_dom_disabled(e, look.enabled ? 0 : 1);
-        if (control.kind == Kind::OptionButton && look.checked != before.checked)
+        kuzmerka_dom_disabled(e, look.enabled ? 0 : 1);
+        if (control.kind == Kind::OptionButton)
             kuzmerka_dom_checked(e, look.checked ? 1 : 0);
         break;
     case Kind::Label:
     case Kind::TextBox:
-        if (look.text != before.text)
-            kuzmerka_dom_text(e, look.text.c_str());
+        kuzmerka_dom_text(e, look.text.c_str());
         break;
     case Kind::Shape:
-        if (look.colour != before.colour || look.borderWidth != before.borderWidth)
-            kuzmerka_dom_outline(e, cssColour(look.colour).c_str(), look.borderWidth);
+        kuzmerka_dom_outline(e, cssColour(look.colour).c_str(), look.borderWidth);
         break;
     case Kind::Image:
-        if (look.width != before.width)
-            kuzmerka_dom_width(e, look.width);
+        kuzmerka_dom_width(e, look.width);
         break;
     }
-    const bool showable = control.kind != Kind::CommandButton && control.kind != Kind::OptionButton;
-    if (showable && look.visible != before.visible)
+    if (control.kind != Kind::CommandButton && control.kind != Kind::OptionButton)
         kuzmerka_dom_hidden(e, look.visible ? 0 : 1);
-    shown_[element] = look;
 }
 
 void Form1Web::show()
@@ -160,15 +143,10 @@ void Form1Web::show()
 
     const auto controls = design::controls();
     // A result label that shows now and did not before is said in the live region.
-    const auto result = [&](std::string_view name) {
-        const design::Control* label = design::find(name);
-        if (label == nullptr || !lookOf(c, *label).visible)
-            return false;
-        const auto& before = shown_[static_cast<std::size_t>(elementOf(*label))];
-        return before && !before->visible;
-    };
-    const bool right = result("Label3");
-    const bool wrong = result("Label2");
+    const bool right = c.Label3.Visible && !rightShown_;
+    const bool wrong = c.Label2.Visible && !wrongShown_;
+    rightShown_ = c.Label3.Visible;
+    wrongShown_ = c.Label2.Visible;
     for (std::size_t i = 0; i < controls.size(); ++i)
         write(i, lookOf(c, controls[i]));
 

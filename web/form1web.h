@@ -1,14 +1,14 @@
 // Form1 in a browser: the page's elements bound to the game. Every DOM event becomes a
-// design::Event for the shared rule; after each the page shows the game's values again, writing
-// only what differs from what it wrote last.
+// design::Event for the shared rule; after each, taken or refused, the page shows the game's
+// values again, writing whatever differs from what its elements show now: a page script, an
+// extension or the browser itself may have changed them, and the game's state is the only
+// record.
 #pragma once
 
 #include "look.h"
 #include "runtime.h"
 
-#include <optional>
 #include <string>
-#include <vector>
 
 namespace kuzmerka::web {
 
@@ -29,13 +29,14 @@ private:
     void raise(const design::Event& event);
     void show();
     void showFocus(const Form1Controls& controls);
-    void write(std::size_t element, const Look& look);
+    static void write(std::size_t element, const Look& look);
     const design::Control* focusedControl() const;
 
     design::Runtime game_;
-    // What each element shows now, by its index in design::controls(); nothing before the
-    // first write.
-    std::vector<std::optional<Look>> shown_;
+    // Whether each result label showed in the game when the page last showed it: one that
+    // shows now and did not then is said in the live region.
+    bool rightShown_ = false;
+    bool wrongShown_ = false;
     bool showing_ = false; // the page is writing the game's values to its elements
     bool timerRunning_ = false;
 };

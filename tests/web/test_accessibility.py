@@ -220,7 +220,7 @@ def check_accessibility_tree(context):
 
 # The kinds of control with a procedure for the player's click or selection: the command
 # buttons and the picture (Click), the option buttons (Click after a selection).
-LISTENING = {"command": {"click"}, "image": {"click"}, "option": {"change"}}
+LISTENING = {"command": {"click"}, "image": {"click"}, "option": {"click", "change"}}
 
 
 def check_listeners(context):

@@ -148,7 +148,7 @@ def test(context):
                     session.wait("the code %s to take effect" % earlier,
                                  lambda: showing(session) != NOTHING)
                 shown_before = showing(session)
-                status_before = session.text("status")
+                said_before = session.said()
 
                 session.answer_cheat(code, by)
                 if said is None:
@@ -157,8 +157,12 @@ def test(context):
                     found = showing(session)
                     session.expect(found == shown_before, "the code changed what shows from %s "
                                    "to %s" % (shown_before, found))
-                    session.expect(session.text("status") == status_before,
-                                   "the live region changed to %r" % session.text("status"))
+                    new = session.said()[len(said_before):]
+                    session.expect(not new, "the live region said %s" % new)
+                    # Emptied as the box opened: a screen reader that reads the region again as
+                    # the boxes close finds nothing old to say.
+                    session.expect(session.text("status") == "", "the live region still holds "
+                                   "%r after the boxes" % session.text("status"))
                 else:
                     session.wait("the cheat's effect %s" % (after,),
                                  lambda: showing(session) == after)
