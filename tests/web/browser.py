@@ -14,6 +14,7 @@ failed load or a picture not loaded at the screen's density, unless its test all
 
 import base64
 import functools
+import hashlib
 import http.server
 import io
 import json
@@ -214,6 +215,25 @@ def inject_script(path, script):
     return html[:at] + b"<script>" + script.encode("utf-8") + b"</script>" + html[at:]
 
 
+def injected(path, script):
+    """What a server that puts script into the site's pages serves for the file at path, with
+    its type, or None where it serves the file as it is: a page with the script, and the
+    site's sw.js with the page's SHA-256 made that of the page so served, which the worker
+    checks the copy it keeps against."""
+    page = inject_script(path, script)
+    if page is not None:
+        return page, Server.TYPES[".html"]
+    if os.path.basename(path) != "sw.js" or not os.path.isfile(path):
+        return None
+    index = os.path.join(os.path.dirname(path), "index.html")
+    with open(path, "rb") as worker, open(index, "rb") as built:
+        source, built = worker.read(), built.read()
+    source = source.replace(hashlib.sha256(built).hexdigest().encode("ascii"),
+                            hashlib.sha256(inject_script(index, script)).hexdigest().encode(
+                                "ascii"))
+    return source, Server.TYPES[".js"]
+
+
 class Server:
     """The site folder on 127.0.0.1 at a free port, with the types a static host gives it;
     counts the requests it answers."""
@@ -246,10 +266,11 @@ class Server:
                     return io.BytesIO(page)
                 server.requests.append(self.path)
                 if inject:
-                    page = inject_script(self.translate_path(self.path), inject)
-                    if page is not None:
+                    served = injected(self.translate_path(self.path), inject)
+                    if served is not None:
+                        page, kind = served
                         self.send_response(200)
-                        self.send_header("Content-Type", Server.TYPES[".html"])
+                        self.send_header("Content-Type", kind)
                         self.send_header("Content-Length", str(len(page)))
                         self.end_headers()
                         return io.BytesIO(page)

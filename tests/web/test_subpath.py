@@ -87,11 +87,12 @@ class FolderServer:
                 for folder in (FOLDER, BESIDE):
                     if path.startswith(folder):
                         self.path = "/" + self.path[len(folder):]
-                        page = inject and browser.inject_script(self.translate_path(self.path),
-                                                                inject)
-                        if page:
+                        served = inject and browser.injected(self.translate_path(self.path),
+                                                             inject)
+                        if served:
+                            page, kind = served
                             self.send_response(200)
-                            self.send_header("Content-Type", browser.Server.TYPES[".html"])
+                            self.send_header("Content-Type", kind)
                             self.send_header("Content-Length", str(len(page)))
                             self.end_headers()
                             return io.BytesIO(page)
