@@ -2,10 +2,13 @@
 it on copies of a built site, writes a sw.js whose install opens a cache of one name; the same
 bytes in another folder give the same name, and one byte changed in any one file, every name
 kept, gives another. The worker is run under Node.js with a stand-in for the browser's
-caches, and it must list every file of the site to keep.
+caches, and it must keep every file of the site, each with the bytes the folder holds (their
+SHA-256 computed here); and when any one file is served changed after its sw.js was written,
+as by a host in the middle of an upload, its install must fail and keep nothing.
 
 Usage: test_sitehash.py CMAKE NODE SITE_CMAKE SW_TEMPLATE SITE"""
 
+import hashlib
 import json
 import os
 import shutil
@@ -16,24 +19,35 @@ import tempfile
 SCOPE = "https://example.org/games/kuzmerka/"
 
 # Runs sw.js as a browser would install it: its global is the worker's, its fetches answer
-# with the site folder's files, and every cache it opens is recorded.
+# with the site folder's files, and every cache it opens, what it keeps there (each response's
+# SHA-256) and every cache it deletes are recorded.
 INSTALL = r"""
-const vm = require('vm'), fs = require('fs'), path = require('path');
+const vm = require('vm'), fs = require('fs'), path = require('path'), crypto = require('crypto');
 const [script, site, scope] = process.argv.slice(2);
-const listeners = {}, opened = [], kept = [];
-const cache = {
-  addAll: async requests => { for (const r of requests) kept.push(String(r.url || r)); },
-  add: async r => { kept.push(String(r.url || r)); },
-  put: async r => { kept.push(String(r.url || r)); },
-  match: async () => undefined, keys: async () => [], delete: async () => true,
+const listeners = {}, opened = [], kept = {}, deleted = [];
+const sha256 = bytes => crypto.createHash('sha256').update(Buffer.from(bytes)).digest('hex');
+const keep = async (name, request, response) => {
+  const url = String(request.url || new URL(String(request), scope));
+  kept[name][url] = response ? sha256(await response.clone().arrayBuffer()) : null;
 };
 const resolve = input => new URL(input && input.url ? input.url : String(input), scope);
+const open = name => {
+  opened.push(name);
+  kept[name] = kept[name] || {};
+  return {
+    addAll: async requests => { for (const r of requests) await keep(name, r, await worker.fetch(r)); },
+    add: async r => keep(name, r, await worker.fetch(r)),
+    put: async (r, response) => keep(name, r, response),
+    match: async () => undefined, keys: async () => [], delete: async () => true,
+  };
+};
 const worker = {
   registration: {scope}, location: new URL('sw.js', scope),
   addEventListener: (type, listener) => { listeners[type] = listener; },
   skipWaiting: async () => {}, clients: {claim: async () => {}, matchAll: async () => []},
-  caches: {open: async name => { opened.push(name); return cache; }, keys: async () => [],
-           delete: async () => true, has: async () => false, match: async () => undefined},
+  caches: {open: async name => open(name), keys: async () => Object.keys(kept),
+           delete: async name => { deleted.push(name); delete kept[name]; return true; },
+           has: async name => name in kept, match: async () => undefined},
   Request: function (input, init) { return new Request(resolve(input), init); },
   fetch: async input => {
     const url = resolve(input);
@@ -49,8 +63,9 @@ vm.runInContext(fs.readFileSync(script, 'utf8'), worker, {filename: script});
 if (!listeners.install) throw new Error('sw.js listens for no install event');
 let waited = Promise.resolve();
 listeners.install({waitUntil: promise => { waited = promise; }});
-waited.then(() => console.log(JSON.stringify({opened, kept})), error => {
-  console.log(JSON.stringify({opened, kept, error: String(error && error.stack || error)}));
+waited.then(() => console.log(JSON.stringify({opened, kept, deleted})), error => {
+  console.log(JSON.stringify({opened, kept, deleted,
+                              error: String(error && error.stack || error)}));
 });
 """
 
@@ -84,9 +99,8 @@ class Generator:
         shutil.copytree(self.site, folder, ignore=shutil.ignore_patterns("sw.js"))
         return folder
 
-    def cache_name(self, folder, why):
-        """Writes the folder's sw.js as the build does, installs it, and returns the name of
-        the one cache the install opens."""
+    def write(self, folder, why):
+        """Writes the folder's sw.js as the build does."""
         run = subprocess.run([self.cmake, "-DSITE=" + folder, "-DSW_TEMPLATE=" + self.template,
                               "-DFILES=" + ";".join(self.files), "-P", self.site_cmake],
                              capture_output=True, text=True, timeout=60)
@@ -94,24 +108,63 @@ class Generator:
               % (why, run.returncode, run.stderr.strip()))
         script = os.path.join(folder, "sw.js")
         check(os.path.isfile(script), "site.cmake wrote no sw.js for %s" % why)
+        return script
+
+    def install(self, script, folder, why):
+        """Installs the sw.js with its fetches answered from the folder: what it opened, kept
+        and deleted, and its error if it failed."""
         run = subprocess.run([self.node, self.harness, script, folder, SCOPE],
                              capture_output=True, text=True, timeout=60)
         check(run.returncode == 0 and run.stdout.strip(),
               "installing the sw.js of %s under Node.js failed (%d): %s"
               % (why, run.returncode, (run.stderr or run.stdout).strip()[-600:]))
-        result = json.loads(run.stdout.strip().splitlines()[-1])
+        return json.loads(run.stdout.strip().splitlines()[-1])
+
+    def cache_name(self, folder, why):
+        """Writes the folder's sw.js as the build does, installs it, and returns the name of
+        the one cache the install opens, which must keep every file of the folder, each with
+        its bytes as the folder holds them."""
+        result = self.install(self.write(folder, why), folder, why)
         check("error" not in result, "the install of the sw.js of %s failed: %s"
               % (why, result.get("error")))
         names = sorted(set(result["opened"]))
-        check(len(names) == 1, "the install of the sw.js of %s opened the caches %s, not one"
-              % (why, names))
-        kept = {url[len(SCOPE):] for url in result["kept"] if url.startswith(SCOPE)}
-        outside = [url for url in result["kept"] if not url.startswith(SCOPE)]
+        check(len(names) == 1 and names[0] in result["kept"],
+              "the install of the sw.js of %s opened the caches %s and kept %s, not one"
+              % (why, names, sorted(result["kept"])))
+        urls = result["kept"][names[0]]
+        outside = [url for url in urls if not url.startswith(SCOPE)]
         check(not outside, "the sw.js of %s keeps files outside its scope: %s" % (why, outside))
-        missing = sorted(set(self.files) - kept - ({"index.html"} if "" in kept else set()))
+        kept = {url[len(SCOPE):]: digest for url, digest in urls.items()}
+        if "" in kept:
+            kept.setdefault("index.html", kept[""])
+        missing = sorted(set(self.files) - set(kept))
         check(not missing, "the sw.js of %s does not keep %s (it keeps %s)"
               % (why, missing, sorted(kept)))
+        for name in [""] + self.files:
+            digest = sha256(os.path.join(folder, name or "index.html"))
+            check(name not in kept or kept[name] == digest,
+                  "the sw.js of %s keeps for %r bytes with the SHA-256 %s, not the file's %s"
+                  % (why, name or "./", kept[name], digest))
         return names[0]
+
+    def refused(self, folder, name):
+        """sw.js written for the folder, then one byte of the file changed, as a host in the
+        middle of an upload serves another version's file: the install must fail and keep no
+        copy of anything."""
+        why = "a copy whose %s changed after its sw.js was written" % name
+        script = self.write(folder, why)
+        changed_byte(os.path.join(folder, name))
+        result = self.install(script, folder, why)
+        check("error" in result, "the install of %s succeeded, keeping %s: a browser would "
+              "play that file under this version's name" % (why, sorted(
+                  url for urls in result["kept"].values() for url in urls)))
+        left = {cache: sorted(urls) for cache, urls in result["kept"].items() if urls}
+        check(not left, "the failed install of %s left the caches %s" % (why, left))
+
+
+def sha256(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
 
 
 def changed_byte(path):
@@ -140,6 +193,7 @@ def test(cmake, node, site_cmake, template, site):
             changed = generator.cache_name(folder, "a copy with one byte of %s changed" % name)
             check(changed != first, "one byte changed in %s keeps the cache name %r: a browser "
                   "would go on playing the old copy" % (name, first))
+            generator.refused(generator.copy(), name)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -88,6 +88,20 @@ const hex = digest => [...new Uint8Array(digest)].map(b => b.toString(16).padSta
 """
 
 
+# Every file of the site fetched again by the page, as its code fetches: the SHA-256 of each.
+LATE = """
+const done = arguments[arguments.length - 1];
+const hex = digest => [...new Uint8Array(digest)].map(b => b.toString(16).padStart(2, '0')).join('');
+(async () => {
+    const found = {};
+    for (const file of arguments[0])
+        found[file] = hex(await crypto.subtle.digest('SHA-256',
+                                                     await (await fetch(file)).arrayBuffer()));
+    return found;
+})().then(done, e => done({error: String(e)}));
+"""
+
+
 def leb128(value):
     out = bytearray()
     while True:
@@ -214,6 +228,7 @@ class Upload:
         self.loads = []  # (what, version played)
         self.seen_b = False
         self.active = None  # the version whose worker is active
+        self.a_cache = None  # the name of A's cache
         self.kept = []  # after each load online: the copies kept and what the server was asked
 
     def put(self, version, file):
@@ -249,15 +264,17 @@ class Upload:
             session.reload()
         played = self.played(what)
         # The update check asks for sw.js; a sw.js other than the active worker's is
-        # installed, which asks for every file the worker keeps.
+        # installed, which asks for the files the worker keeps (a failing install may end
+        # before it has asked for them all).
         session.wait("the browser's update check (a request for sw.js) after " + what,
                      lambda: "/sw.js" in self.server.requests[since:], timeout=30)
         if worker != self.active:
             at = since + self.server.requests[since:].index("/sw.js")
             wanted = {"/" + f for f in self.a.files} | {"/"}
-            session.wait("the new worker's install to ask for every file after " + what,
-                         lambda: wanted <= set(r.split("?")[0]
-                                               for r in self.server.requests[at:]),
+            session.wait("the install of %s's worker to ask for the site's files after %s "
+                         "(asked: %s)" % (worker, what, self.server.requests[since:]),
+                         lambda: wanted & set(r.split("?")[0]
+                                              for r in self.server.requests[at + 1:]),
                          timeout=30)
         state = session.wait("the install to end after " + what, lambda: (
             lambda s: isinstance(s, dict) and not s["installing"] and not s["waiting"]
@@ -270,8 +287,23 @@ class Upload:
             what, "/".join(sorted(whole)) or "neither", worker, " ".join(
                 self.server.requests[since:])))
         if worker in whole:
+            if worker != self.active and played != worker:
+                self.check_late(what, played)
             self.active = worker
         return played, state
+
+    def check_late(self, what, played):
+        """The page loaded before the new worker took over asks for its files again, as its
+        code may ask for one late: it must get its own version's, not the new one's."""
+        found = self.session.js_async(LATE, sorted(p[1:] or "./" for p in self.a.served))
+        self.session.expect(isinstance(found, dict) and "error" not in found,
+                            "the page's files cannot be fetched again: %s" % found)
+        version = {"A": self.a, "B": self.b}[played]
+        wrong = sorted(path for path, digest in found.items()
+                       if digest != version.served["/" + (path if path != "./" else "")])
+        self.session.expect(not wrong, self.where(
+            "after %s the page of %s, asking again once the new worker took over, gets other "
+            "bytes for %s" % (what, played, wrong)))
 
     def offline_load(self, what):
         session = self.session
@@ -310,30 +342,30 @@ class Upload:
         return version
 
     def check_caches(self, what):
-        """Each copy the worker keeps is one version's, whole; A's is there unless B's is."""
+        """Each copy the worker keeps is whole, and of the version it is named for: the one
+        cache after the first visit is A's, any other B's. A's is there unless B's is."""
         found = self.session.js_async(CACHES)
         self.session.expect(isinstance(found, dict) and "error" not in found,
                             "the caches cannot be read: %s" % found)
         whole = set()
-        for name, files in found.items():
-            kept = {path: digest for path, digest in files.items()
-                    if path in self.a.served}
+        for name, files in sorted(found.items()):
+            kept = {path: digest for path, digest in files.items() if path in self.a.served}
             if not kept:
                 continue
-            owners = [v.name for v in (self.a, self.b)
-                      if all(v.served[path] == digest for path, digest in kept.items())]
-            self.session.expect(owners, self.where(
-                "after %s the cache %r mixes the versions: %s" % (what, name, ", ".join(
-                    "%s %s" % (path, "/".join(v.name for v in (self.a, self.b)
-                                              if v.served[path] == digest) or "neither")
-                    for path, digest in sorted(kept.items())))))
+            if self.a_cache is None:
+                self.a_cache = name
+            version = self.a if name == self.a_cache else self.b
+            wrong = ["%s (%s)" % (path, "/".join(v.name for v in (self.a, self.b)
+                                                 if v.served[path] == digest) or "neither")
+                     for path, digest in sorted(kept.items()) if version.served[path] != digest]
+            self.session.expect(not wrong, self.where(
+                "after %s the cache %r, version %s's by its name, holds other files: %s"
+                % (what, name, version.name, ", ".join(wrong))))
             missing = sorted(set(self.a.served) - set(kept))
             self.session.expect(not missing, self.where(
                 "after %s the cache %r of version %s lacks %s"
-                % (what, name, owners[0], missing)))
-            whole.add(owners[0])
-        self.session.expect(whole, self.where("after %s no copy of the site is kept: %s"
-                                              % (what, sorted(found))))
+                % (what, name, version.name, missing)))
+            whole.add(version.name)
         self.session.expect(self.a.name in whole or self.b.name in whole, self.where(
             "after %s the caches %s keep neither version whole" % (what, sorted(found))))
         if self.seen_b:
@@ -359,11 +391,6 @@ def run_order(context, cmake, versions, order, steps):
         with context.session(load=False) as session:
             session.server.stop()
             server = session.server = UploadServer(live, session.recorder())
-            # The update's expected failures: a worker whose files are not its own, a sw.js
-            # that cannot be fetched offline.
-            session.allow("is not the file of this version", "the install refuses the "
-                          "old version's file, as it must")
-            session.allow("ServiceWorker", "the update check fails while offline")
             upload = Upload(session, server, live, versions, order)
             played, _ = upload.load("the first visit", first=True)
             upload.expect_played(played, a.name, "the first visit")
@@ -372,7 +399,9 @@ def run_order(context, cmake, versions, order, steps):
             for index, step in enumerate(steps):
                 for version, file in step:
                     upload.put(version, file)
-                files = ", ".join("%s of %s" % (f, v.name) for v, f in step)
+                files = ", ".join("%s of %s" % (f, v.name) for v, f in step) \
+                    if len(step) < 4 else "%d files of B but %s" % (len(step), ", ".join(
+                        sorted(set(a.files + ["sw.js"]) - {f for _, f in step})))
                 if index + 1 < len(steps):
                     what = "the load with %s uploaded, the upload partial" % files
                     played, _ = upload.load(what)
