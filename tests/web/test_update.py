@@ -400,8 +400,7 @@ def run_order(context, cmake, versions, order, steps):
                 for version, file in step:
                     upload.put(version, file)
                 files = ", ".join("%s of %s" % (f, v.name) for v, f in step) \
-                    if len(step) < 4 else "%d files of B but %s" % (len(step), ", ".join(
-                        sorted(set(a.files + ["sw.js"]) - {f for _, f in step})))
+                    if len(step) < 4 else "%d more files of B" % len(step)
                 if index + 1 < len(steps):
                     what = "the load with %s uploaded, the upload partial" % files
                     played, _ = upload.load(what)
