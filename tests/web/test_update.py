@@ -24,7 +24,6 @@ import shutil
 import subprocess
 import tempfile
 import threading
-import time
 
 import browser
 
@@ -60,8 +59,7 @@ return {page: meta ? meta.content : 'none', app: globalThis.kuzmerkaBuildApp || 
         glue: globalThis.kuzmerkaBuildGlue || 'none', wasm: globalThis.kuzmerkaBuildWasm || 'none'};
 """ % MARK
 
-# The registration's workers, and every copy of the site the origin's caches hold: for each
-# cache, the SHA-256 of every response it keeps, by path.
+# The states of the registration's workers.
 WORKER = """
 const done = arguments[arguments.length - 1];
 navigator.serviceWorker.getRegistration().then(r => done(r ? {
@@ -69,6 +67,7 @@ navigator.serviceWorker.getRegistration().then(r => done(r ? {
     active: r.active && r.active.state, controlled: !!navigator.serviceWorker.controller}
     : null), e => done(String(e)));
 """
+# Every cache of the origin: the SHA-256 of each response it keeps, by path.
 CACHES = """
 const done = arguments[arguments.length - 1];
 const hex = digest => [...new Uint8Array(digest)].map(b => b.toString(16).padStart(2, '0')).join('');
@@ -171,7 +170,6 @@ class UploadServer:
     def __init__(self, folder, inject=None):
         self.requests = []
         self.responses = []
-        self.dropped = 0
         self.offline = False
         server = self
 
@@ -184,7 +182,6 @@ class UploadServer:
 
             def handle(self):
                 if server.offline:
-                    server.dropped += 1
                     return
                 super().handle()
 
@@ -276,7 +273,7 @@ class Upload:
                          lambda: wanted & set(r.split("?")[0]
                                               for r in self.server.requests[at + 1:]),
                          timeout=30)
-        state = session.wait("the install to end after " + what, lambda: (
+        session.wait("the install to end after " + what, lambda: (
             lambda s: isinstance(s, dict) and not s["installing"] and not s["waiting"]
             and s["active"] == "activated" and s["controlled"] and s)(
                 session.js_async(WORKER)), timeout=30)
@@ -290,7 +287,7 @@ class Upload:
             if worker != self.active and played != worker:
                 self.check_late(what, played)
             self.active = worker
-        return played, state
+        return played
 
     def check_late(self, what, played):
         """The page loaded before the new worker took over asks for its files again, as its
@@ -380,7 +377,7 @@ class Upload:
             self.seen_b = True
 
 
-def run_order(context, cmake, versions, order, steps):
+def run_order(context, versions, order, steps):
     """steps: lists of (version, file) uploads; a load online and one offline after each, all
     while the upload is partial but for the last step."""
     a, b = versions
@@ -392,7 +389,7 @@ def run_order(context, cmake, versions, order, steps):
             session.server.stop()
             server = session.server = UploadServer(live, session.recorder())
             upload = Upload(session, server, live, versions, order)
-            played, _ = upload.load("the first visit", first=True)
+            played = upload.load("the first visit", first=True)
             upload.expect_played(played, a.name, "the first visit")
             upload.expect_played(upload.offline_load("the first visit's reload"), a.name,
                                  "offline, the first visit's reload")
@@ -403,17 +400,17 @@ def run_order(context, cmake, versions, order, steps):
                     if len(step) < 4 else "%d more files of B" % len(step)
                 if index + 1 < len(steps):
                     what = "the load with %s uploaded, the upload partial" % files
-                    played, _ = upload.load(what)
+                    played = upload.load(what)
                     upload.expect_played(played, a.name, what)
                     upload.expect_played(upload.offline_load(what), a.name, "offline, " + what)
                     continue
                 what = "the first load once the upload is complete (%s last)" % files
-                first, _ = upload.load(what)
-                second, _ = upload.load("the second load once the upload is complete")
+                upload.load(what)
+                second = upload.load("the second load once the upload is complete")
                 upload.expect_played(second, b.name, "the second load once it is complete")
                 upload.expect_played(upload.offline_load("once the upload is complete"),
                                      b.name, "offline, once the upload is complete")
-                again, _ = upload.load("a load after that")
+                again = upload.load("a load after that")
                 upload.expect_played(again, b.name, "a load after that")
             print("%s: %s" % (order, "; ".join("%s: %s" % load for load in upload.loads)))
     finally:
@@ -445,7 +442,7 @@ def test(context):
               [(b, "kuzmerka.wasm")]]),
         ]
         for order, steps in orders:
-            run_order(context, cmake, (a, b), order, steps)
+            run_order(context, (a, b), order, steps)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
