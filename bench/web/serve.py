@@ -20,6 +20,7 @@ import email.utils
 import gzip
 import http.server
 import os
+import sys
 import threading
 import urllib.parse
 
@@ -60,6 +61,15 @@ def accepted(header):
     return codings
 
 
+class Quiet(http.server.ThreadingHTTPServer):
+    """Says nothing when the browser drops a kept-alive connection, as it does with a
+    profile it closes."""
+
+    def handle_error(self, request, client_address):
+        if not isinstance(sys.exc_info()[1], (ConnectionResetError, BrokenPipeError)):
+            super().handle_error(request, client_address)
+
+
 class Host:
     """Serves folder; compression is "auto" (brotli or gzip, as accepted) or "none", and may
     be changed between loads."""
@@ -86,7 +96,7 @@ class Host:
             def do_HEAD(self):
                 host.answer(self, head=True)
 
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.httpd = Quiet(("127.0.0.1", 0), Handler)
         self.httpd.daemon_threads = True
         self.origin = "http://127.0.0.1:%d" % self.httpd.server_port
         self.url = self.origin + "/"
