@@ -134,7 +134,8 @@ class Host:
         if coding == "br":
             data = brotli.compress(data, quality=11)
         elif coding == "gzip":
-            data = gzip.compress(data, compresslevel=6, mtime=0)  # nginx's gzip_comp_level 1..9
+            # Level 6, as hosts are commonly set (nginx defaults to 1, Apache to 6).
+            data = gzip.compress(data, compresslevel=6, mtime=0)
         with self.lock:
             self.bodies[key] = data
         return data
