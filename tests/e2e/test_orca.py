@@ -41,14 +41,15 @@ SPEECH = re.compile(r"SPEECH OUTPUT: '(.*?)'\s?(?:\{.*\})?$")
 
 
 @contextlib.contextmanager
-def only_orca_of_this_user():
+def only_orca_of_this_user(patience=120):
     """Orca quits when another process named orca runs for the same user: runs of this test
-    take turns, and any other Orca is a clear failure, not a silent one."""
+    (and of the web's, web_orca) take turns, and any other Orca is a clear failure, not a
+    silent one."""
     # An abstract socket's name is free again the moment its holder ends, however it ends,
     # and leaves no file behind.
     lock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
     name = "\0kuzmerka-orca-%d" % os.getuid()
-    deadline = time.monotonic() + 120
+    deadline = time.monotonic() + patience
     waiting = False
     while True:
         try:
@@ -57,7 +58,8 @@ def only_orca_of_this_user():
         except OSError:
             if time.monotonic() > deadline:
                 lock.close()
-                raise driver.Failure("another run of this test kept its Orca for 120 s")
+                raise driver.Failure("another run of this test kept its Orca for %g s"
+                                     % patience)
             if not waiting:
                 print("Waiting for another run of this test to end its Orca", flush=True)
                 waiting = True
