@@ -8,12 +8,13 @@ typed into the X display with xdotool: they pass through the X server and Orca a
 do, where WebDriver's keys would go into the page behind Orca's back. ChromeDriver only opens
 the page and reads it, to know where the ball hid and that each key did its part.
 
-A turn by Tab, Space and the arrows, a cheat cancelled with Zrušit and its error box closed with
-OK, then "?". What Orca says, in its debug log's "SPEECH OUTPUT" lines and in what reached the
-speech server (where Orca's reading of the page as it loads goes too): the result once, with its
-score; no result at all once the cheat's box has opened; the Cheat button as the focus comes
-back to it when the error box closes; the rule after "?"; no label, text box or patch called
-"clickable". Every expected word comes from the fixture."""
+A turn by Tab, Space and the arrows, Orca's Say All (the keypad's +), a cheat cancelled with
+Zrušit and its error box closed with OK, then "?". What Orca says, in its debug log's "SPEECH
+OUTPUT" lines and in what reached the speech server (where Say All goes, and Orca's reading of
+the page as it loads): the result once, with its score; no result at all once the cheat's box
+has opened; the Cheat button as the focus comes back to it when the error box closes; the rule
+after "?"; no label, text box or patch called "clickable". Every expected word comes from the
+fixture."""
 
 import os
 import re
@@ -187,11 +188,13 @@ def listen(context, desk, speech):
         for said in lines:
             print("  " + said)
     check_heard(logged, score)
-    # Orca reads the page aloud as it loads, to the speech server alone: its labels are what a
+    # Say All reads to the speech server alone, not into the log: there the labels are what a
     # player hears called clickable or not.
-    score_label = " ".join(" ".join(heard).split()).find(SCORE_CAPTION)
-    driver.check(score_label >= 0, "Orca never read the page's label %r aloud, so nothing "
-                 "tells whether it calls labels clickable: %s" % (SCORE_CAPTION, heard))
+    text = " ".join(" ".join(heard).split())
+    result = form1.said_result(True, score)
+    driver.check(text.find(SCORE_CAPTION, text.find(result) + len(result)) >= 0,
+                 "Say All after the result never read the label %r, so nothing tells whether "
+                 "Orca calls the labels clickable: %s" % (SCORE_CAPTION, heard))
     try:
         check_heard(heard, score)
     except driver.Failure as failure:
@@ -264,6 +267,8 @@ def play(player):
     said = form1.said_result(True, 1)
     player.wait("the live region to say %r" % said,
                 lambda: browser.Session.text(page, "status") == said)
+    # The player reads the page through, the score and the result label among the rest.
+    player.press("KP_Add", "Orca's Say All")
 
     player.tab_to("Command5")
     player.press("space", "Space on Cheat")
@@ -294,10 +299,11 @@ def check_heard(lines, score):
     again = [word for word in RESULTS if word in text[opened:]]
     driver.check(not again, "an old result was said again after the cheat was cancelled: %s "
                  "in %r" % (again, text[opened:]))
-    for word in RESULTS:
-        due = 1 if result.startswith(word) else 0
-        driver.check(text.count(word) == due, "%r was said %d times, where %d is due: %s"
-                     % (word, text.count(word), due, lines))
+    # Announced once; the result label itself is read again by Say All, on its own.
+    driver.check(text.count(result) == 1, "the result %r was said %d times, where once is due: "
+                 "%s" % (result, text.count(result), lines))
+    other = form1.result_text(False)
+    driver.check(other not in text, "%r was said, and no turn was lost: %s" % (other, lines))
     closed = text.rfind(ERROR_TEXT) + len(ERROR_TEXT)
     asked = [match.start() for match in button_said(HELP).finditer(text, closed)]
     driver.check(asked, "%r was not presented as a button after the error box: %s"
@@ -307,10 +313,11 @@ def check_heard(lines, score):
                  "box, Orca said %r" % (CHEAT, text[closed:asked[0]]))
     driver.check(RULE in text[asked[-1]:], 'the rule %r was not said after "?": after %r was '
                  "presented, Orca said %r" % (RULE, HELP, text[asked[-1]:]))
-    for match in re.finditer(r"\bclickable\b", text):
-        before = text[:match.start()].rstrip()
-        driver.check(CLICKABLE_ROLE.search(before), "something that has no click is said to "
-                     "be clickable: %r" % text[max(0, match.start() - 60):match.end()])
+    wrongly = [text[max(0, match.start() - 40):match.end()]
+               for match in re.finditer(r"\bclickable\b", text)
+               if not CLICKABLE_ROLE.search(text[:match.start()].rstrip())]
+    driver.check(not wrongly, "%d things with no click were said to be clickable: %s"
+                 % (len(wrongly), " | ".join(wrongly)))
 
 
 if __name__ == "__main__":
