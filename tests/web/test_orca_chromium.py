@@ -42,8 +42,7 @@ CHROMIUM_STARTS = 90  # seconds for the page to be ready: Chromium's first start
 ORCA_TURN = 300
 MAX_TABS = 25  # more than the page's stops, the browser's own controls included
 
-START, STOP, EVALUATE, CHEAT = (form1.caption(name)
-                                for name in ("Command1", "Command2", "Command4", "Command5"))
+CHEAT = form1.caption("Command5")
 HELP = form1.spoken_name("Command6")
 RULE = form1.said_help()
 ERROR_TEXT = form1.TEXTS["errorText"]
@@ -143,7 +142,8 @@ def test(context):
             driver.check(shutil.which(tool), "%s is not installed (%s)" % (tool, package))
         driver.check(os.path.exists(atspi_session.BUS_LAUNCHER), "no %s (at-spi2-core)"
                      % atspi_session.BUS_LAUNCHER)
-        with test_orca.only_orca_of_this_user(ORCA_TURN), Desktop(None, window_manager=True) as desk:
+        with test_orca.only_orca_of_this_user(ORCA_TURN), \
+                Desktop(None, window_manager=True) as desk:
             speech = test_orca.SpeechServer(desk)
             try:
                 listen(context, desk, speech)
@@ -171,7 +171,7 @@ def listen(context, desk, speech):
         if orca.process.poll() is None:
             try:
                 said = orca.end()
-                print("Orca said, up to the failure (%s):" % failure)
+                print("Orca said, up to the failure:")
                 for line in said:
                     print("  " + line)
             except driver.Failure as ending:
@@ -285,7 +285,7 @@ def play(player):
     player.tab_to("Command6")
     player.press("space", 'Space on "?"')
     player.wait("the rule to show after ?", lambda: browser.Session.shown(page, "Label9"))
-    return 1
+    return int(form1.TEXTS["firstScore"]) + 1
 
 
 def check_heard(lines, score):
