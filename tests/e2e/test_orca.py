@@ -316,10 +316,29 @@ class Orca:
         try:
             self.process.wait(ORCA_REACTS)
         except subprocess.TimeoutExpired:
-            raise driver.Failure("Orca did not end within %d s of SIGTERM" % ORCA_REACTS)
+            raise driver.Failure("Orca did not end within %d s of SIGTERM%s"
+                                 % (ORCA_REACTS, self.where_stuck())) from None
         with open(self.log_path, encoding="utf-8", errors="replace") as log:
             return [match.group(1) for match in (SPEECH.search(line.rstrip("\n"))
                                                  for line in log) if match]
+
+
+    def where_stuck(self):
+        """Where Orca's threads are: its fault handler writes their stacks into its debug log
+        on SIGABRT, unbuffered, where the rest of the log, buffered, is lost."""
+        with contextlib.suppress(OSError):
+            start = os.path.getsize(self.log_path)
+            self.process.send_signal(signal.SIGABRT)
+            with contextlib.suppress(subprocess.TimeoutExpired):
+                self.process.wait(5)
+            with open(self.log_path, "rb") as log:
+                log.seek(start)
+                lines = log.read().decode("utf-8", "replace").splitlines()
+            stacks = [line for line in lines if line.startswith(("Thread 0x", "Current thread",
+                                                                  "  File "))]
+            if stacks:
+                return "; its threads then:\n  " + "\n  ".join(stacks[:40])
+        return "; its stacks could not be read"
 
 
 def step(desk, orca, key, test, what, hopping=False):
