@@ -229,8 +229,9 @@ class Player:
 
 
 def play(player):
-    """A turn, a cheat cancelled, "?": the score after the turn."""
+    """A right turn, a cheat cancelled, "?": the score after the turn."""
     page = player.page
+    score = int(form1.TEXTS["firstScore"]) + 1
     enabled = lambda element_id: browser.Session.enabled(page, element_id)
     player.tab_to("Command1")
     player.press("space", "Space on Start", hopping=True)
@@ -264,7 +265,7 @@ def play(player):
                 lambda: page.checked() == "Option1_%d" % column)
     player.tab_to("Command4")
     player.press("space", "Space on Vyhodnoť")
-    said = form1.said_result(True, 1)
+    said = form1.said_result(True, score)
     player.wait("the live region to say %r" % said,
                 lambda: browser.Session.text(page, "status") == said)
     # The player reads the page through, the score and the result label among the rest.
@@ -285,7 +286,7 @@ def play(player):
     player.tab_to("Command6")
     player.press("space", 'Space on "?"')
     player.wait("the rule to show after ?", lambda: browser.Session.shown(page, "Label9"))
-    return int(form1.TEXTS["firstScore"]) + 1
+    return score
 
 
 def check_heard(lines, score):
