@@ -322,7 +322,6 @@ class Orca:
             return [match.group(1) for match in (SPEECH.search(line.rstrip("\n"))
                                                  for line in log) if match]
 
-
     def where_stuck(self):
         """Where Orca's threads are: its fault handler writes their stacks into its debug log
         on SIGABRT, unbuffered, where the rest of the log, buffered, is lost."""
