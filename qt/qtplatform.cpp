@@ -1,6 +1,9 @@
 #include "qtplatform.h"
 
+#include "answer.h"
+
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QRandomGenerator>
 
@@ -38,10 +41,20 @@ float QtPlatform::random()
 
 std::string QtPlatform::inputBox(const std::string& prompt, const std::string& title)
 {
-    bool accepted = false;
-    const QString text = QInputDialog::getText(
-        dialogParent_, fromUtf8(title), fromUtf8(prompt), QLineEdit::Normal, QString(), &accepted);
-    return accepted ? text.toStdString() : std::string();
+    QInputDialog box(dialogParent_);
+    box.setWindowTitle(fromUtf8(title));
+    box.setLabelText(fromUtf8(prompt));
+    box.setTextValue(QString()); // makes the text field
+    // The field stops typing and pasting at the limit. A longer text a program sets it cuts,
+    // if need be between the halves of a pair, so the answer is cut as every window cuts it.
+    if (auto* field = box.findChild<QLineEdit*>())
+        field->setMaxLength(design::answerLimit);
+    if (box.exec() != QDialog::Accepted)
+        return {};
+    const QString text = box.textValue();
+    const auto length = design::answerLength(
+        reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()));
+    return text.left(static_cast<qsizetype>(length)).toStdString();
 }
 
 void QtPlatform::criticalBox(const std::string& prompt, const std::string& title)

@@ -1,5 +1,6 @@
 #include "winplatform.h"
 
+#include "answer.h"
 #include "resource.h"
 #include "text.h"
 
@@ -42,6 +43,9 @@ INT_PTR CALLBACK inputBoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
         const auto* data = reinterpret_cast<const InputBoxData*>(lParam);
         SetWindowTextW(dialog, data->title.c_str());
         SetDlgItemTextW(dialog, KUZMERKA_INPUT_PROMPT, data->prompt.c_str());
+        // The same limit as every window's, where Wine's control would stop at 30,000.
+        SendDlgItemMessageW(dialog, KUZMERKA_INPUT_ANSWER, EM_SETLIMITTEXT,
+            static_cast<WPARAM>(design::answerLimit), 0);
         centreOnOwner(dialog);
         return TRUE; // the focus goes to the first tab stop: the text field
     }
@@ -53,6 +57,8 @@ INT_PTR CALLBACK inputBoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
                 std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(field)) + 1, L'\0');
                 text.resize(static_cast<std::size_t>(
                     GetWindowTextW(field, text.data(), static_cast<int>(text.size()))));
+                // The limit stops typing and pasting, not a program's WM_SETTEXT.
+                text.resize(design::answerLength(text.data(), text.size()));
                 data->answer = std::move(text);
             }
             EndDialog(dialog, LOWORD(wParam));

@@ -4,6 +4,7 @@
 #include "form1fixture.h"
 #include "gamewindow.h"
 #include "picture.h"
+#include "qtplatform.h"
 #include "shape.h"
 #include "testmain.h"
 #include "turns.h"
@@ -327,6 +328,50 @@ private slots:
         QCOMPARE(seen.typed, fx::code("showAll"));
         QVERIFY(game.platform.criticalBoxes.empty());
         QVERIFY(patchesAndPictureShown(game.window));
+    }
+
+    // The field takes no more than the limit typed or pasted; a longer text that a program
+    // sets is cut there, and never between the two halves of a character.
+    void inputBoxAnswersUpToTheLimit_data()
+    {
+        QTest::addColumn<QString>("set");
+        QTest::addColumn<QString>("answer");
+
+        const int limit = fx::answerLimit();
+        const QString pair = QString::fromUtf8("\xF0\x9F\x8E\xB2"); // one character, two units
+        const QString code = fx::code("showBoxes");
+        QTest::newRow("a code") << code << code;
+        QTest::newRow("one unit past the limit")
+            << QString(limit + 1, u'x') << QString(limit, u'x');
+        QTest::newRow("a right code padded past the limit")
+            << code + QString(limit, u' ') << code + QString(limit - code.size(), u' ');
+        QTest::newRow("a pair across the limit")
+            << QString(limit - 1, u'x') + pair << QString(limit - 1, u'x');
+        QTest::newRow("a pair that ends at the limit")
+            << QString(limit - 2, u'x') + pair << QString(limit - 2, u'x') + pair;
+    }
+
+    void inputBoxAnswersUpToTheLimit()
+    {
+        QFETCH(QString, set);
+        QFETCH(QString, answer);
+
+        QWidget owner;
+        QtPlatform platform;
+        platform.attach(&owner, {});
+        int maxLength = -1;
+        const auto box = whenModal<QInputDialog>(&owner, inputBoxName, [&](QInputDialog* dialog) {
+            if (auto* field = dialog->findChild<QLineEdit*>()) {
+                maxLength = field->maxLength();
+                field->setText(set);
+            }
+            dialog->accept();
+        });
+        const QString given = QString::fromStdString(platform.inputBox("?", "Cheat"));
+        QVERIFY(opened(*box));
+        QCOMPARE(maxLength, fx::answerLimit());
+        QCOMPARE(given.size(), answer.size());
+        QVERIFY2(given == answer, "the answer is the text set, cut elsewhere than at the limit");
     }
 
     void errorBoxIsCriticalWithOneCzechOk_data()

@@ -206,6 +206,11 @@ int maxScore()
     return game().value("maxScore").toInt();
 }
 
+int answerLimit()
+{
+    return root().value("inputBox").toObject().value("answerLimit").toInt();
+}
+
 int pixelsPerPoint()
 {
     return game().value("pixelsPerPoint").toInt();

@@ -63,6 +63,7 @@ QString code(const char* key); // from "texts.codes": hidePatches, showBoxes, sh
 QJsonObject game();
 int columns();
 int maxScore();
+int answerLimit();       // the input box's longest answer, in UTF-16 units
 int pixelsPerPoint();    // how much more of the picture a point shows
 int picturePixelWidth(); // the whole picture's width, 20 points' worth
 

@@ -136,9 +136,13 @@ std::string childrenJson(HWND parent)
             GetDlgCtrlID(child), static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(child)),
             IsWindowEnabled(child) ? "true" : "false", IsWindowVisible(child) ? "true" : "false",
             checked, child == focus ? "true" : "false");
+        // An edit control's limit on typing and pasting (EM_GETLIMITTEXT), in UTF-16 units.
+        const std::string limit = _wcsicmp(kind.c_str(), L"Edit") == 0
+            ? ", \"limit\": " + std::to_string(SendMessageW(child, EM_GETLIMITTEXT, 0, 0))
+            : std::string();
         out += std::string(first ? "" : ", ") + "{\"class\": " + quoted(kind)
             + ", \"text\": " + quoted(windowText(child))
-            + ", \"rect\": " + rectJson(inClient(parent, child)) + ", " + flags + "}";
+            + ", \"rect\": " + rectJson(inClient(parent, child)) + ", " + flags + limit + "}";
         first = false;
     }
     return out + "]";
@@ -280,8 +284,13 @@ int answer(HWND window, const std::wstring& how, const std::wstring& text)
         return 3;
     }
     for (HWND child : childWindows(box)) {
-        if (how == L"type" && _wcsicmp(className(child).c_str(), L"Edit") == 0)
+        if ((how == L"type" || how == L"set") && _wcsicmp(className(child).c_str(), L"Edit") == 0)
             SendMessageW(child, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    }
+    if (how == L"set") {
+        // Set as a program sets it, past any limit on typing; the box stays open.
+        std::printf("{\"set\": %zu}\n", text.size());
+        return 0;
     }
     if (how == L"chars") {
         // Typed character by character into the field, as the keyboard's WM_CHARs come, given

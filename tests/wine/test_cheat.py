@@ -3,9 +3,9 @@ and "Zrušit"), modal to the window, with the ball hopping on behind it and a cl
 refused; the three codes with their effects and what a screen reader is told, all as form1.json
 has them; and, while the patches show (so that a "509" taken would hide them), every answer that
 is no code to the letter: the codes with a space before or after them and in full-width digits,
-typed into the field, a wrong code, an empty one, Cancel, Esc and 2,000 characters, each
-bringing the error box "Cheat!" and changing nothing; and a turn played to its end
-afterwards."""
+typed into the field, a wrong code, an empty one, Cancel, Esc, 2,000 characters and a field
+full to its limit (form1.json's answerLimit, where one more key adds nothing), each bringing the
+error box "Cheat!" and changing nothing; and a turn played to its end afterwards."""
 
 import re
 
@@ -74,6 +74,18 @@ def type_and_enter(session, text, how):
     session.key("Return")
 
 
+def fill_past_limit(session):
+    """The field set to the limit's length, then one more character typed: the field takes
+    no more, and OK answers what it holds."""
+    session.probe("answer", "set", str(form1.ANSWER_LIMIT), "repeat")
+    session.probe("answer", "chars", "38")
+    fields = [c for c in session.probe()["box"]["children"] if c["class"].lower() == "edit"]
+    check([len(c["text"]) for c in fields] == [form1.ANSWER_LIMIT],
+          "a key typed into a field full to its limit of %d left it holding %s characters"
+          % (form1.ANSWER_LIMIT, [len(c["text"]) for c in fields]))
+    session.probe("answer", "button", "OK")
+
+
 def answer_and_expect_error(session, how, what):
     before = (drawn(session, PICTURE), controls(session, session.probe()))
     session.press(COMMANDS[5])
@@ -103,6 +115,9 @@ def test(exe, probe, template):
         check(prompts, "no prompt with the contact address: %s" % box)
         check(("button", "OK") in box and ("button", "Zrušit") in box, "buttons: %s" % box)
         check(any(kind == "edit" for kind, _ in box), "no text field: %s" % box)
+        limits = [c.get("limit") for c in state["box"]["children"] if c["class"].lower() == "edit"]
+        check(limits == [form1.ANSWER_LIMIT], "the field takes %s characters typed, not %d"
+              % (limits, form1.ANSWER_LIMIT))
 
         text2 = str(session.text_box(state, 2)["id"])
         hops = session.probe("watch", text2, "1200")["changes"]
@@ -143,6 +158,7 @@ def test(exe, probe, template):
                 "answer", "type", " " + CODES["hidePatches"])),
             ("Zrušit", lambda: session.probe("answer", "button", "Zrušit")),
             ("2,000 characters", lambda: session.probe("answer", "type", "2000", "repeat")),
+            ("a field full to its limit", lambda: fill_past_limit(session)),
         ]
         for what, how in bad:
             answer_and_expect_error(session, how, what)
