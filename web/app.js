@@ -1,5 +1,6 @@
-// Starts the game's code, and keeps the site for offline play once the page has loaded.
-'use strict';
+// Starts the game's code, and keeps the site for offline play once the page has loaded. A
+// module: the game's factory is its own import, and no other script on the page can call it.
+import createKuzmerka from './kuzmerka.js';
 
 createKuzmerka().catch(function (error) {
   // A browser without WebAssembly, or a site folder missing a file.

@@ -34,8 +34,8 @@ void kuzmerka_dom_timer(int running, int interval);
 std::uint32_t kuzmerka_dom_random24();
 // The input box, a modal dialog; the game's code waits until it closes (Asyncify) and gets
 // the length in bytes of the answer's UTF-8, which kuzmerka_dom_answer then copies, with its
-// terminating zero, into a buffer of size bytes.
-int kuzmerka_dom_input_box(const char* prompt, const char* title);
+// terminating zero, into a buffer of size bytes. The answer is cut to limit UTF-16 units.
+int kuzmerka_dom_input_box(const char* prompt, const char* title, int limit);
 void kuzmerka_dom_answer(char* buffer, int size);
 // The error box, a modal dialog with the critical sign and OK; waits as the input box does.
 void kuzmerka_dom_critical_box(const char* prompt, const char* title);

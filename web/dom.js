@@ -1,11 +1,12 @@
 // The page's half of the binding (dom.h): the DOM calls the game's code makes, as an
 // Emscripten JavaScript library. The two boxes are Asyncify imports: the game's code waits in
-// them until their <dialog> closes, while the page's timer goes on calling kuzmerka_tick.
+// them until their <dialog> is left, by whichever way, while the page's timer goes on calling
+// kuzmerka_tick.
 //
 // That tick is safe, as Emscripten 3.1.6 and 3.1.69 both do it (library_async.js): once the
 // waiting call has unwound, Asyncify's state is Normal again, so a tick is an ordinary call
 // that runs to its end; its frames lie below the waiting call's on the C stack, since an
-// unwound function does not give its frame back; and the dialog's close, which starts the
+// unwound function does not give its frame back; and the way out of the box, which starts the
 // rewind, comes as an event of its own, with no compiled code running. Only one call may wait
 // at a time, and the rule of what the window takes lets nothing but the tick in while a box is
 // open; the tick opens no box.
@@ -20,21 +21,121 @@ mergeInto(LibraryManager.library, {
       while (HEAPU8[end]) ++end;
       return new TextDecoder().decode(HEAPU8.subarray(pointer, end));
     },
-    raise: function(element) {
-      Module['_kuzmerka_raise'](element);
+    boxes: {},
+    failed: false,
+    // One game a page, whoever calls the factory again, or loads the glue once more: a mark
+    // on the window that no script can take back.
+    claim: function() {
+      if (Object.getOwnPropertyDescriptor(window, 'kuzmerkaPlays')) {
+        throw new Error('Kuzmerka už na této stránce hraje.');
+      }
+      Object.defineProperty(window, 'kuzmerkaPlays', {value: true});
+      Module['onAbort'] = function() { kuzmerkaPage.fail(); };
     },
-    // Opens a modal dialog and resolves, once it has closed, with its return value.
+    // Calls into the game's code; an error that escapes it ends the game with a way to start
+    // again, never a page that looks live and does nothing.
+    call: function(name, argument) {
+      if (kuzmerkaPage.failed) return;
+      try {
+        Module[name](argument);
+      } catch (error) {
+        kuzmerkaPage.fail();
+        throw error;
+      }
+    },
+    raise: function(element) {
+      kuzmerkaPage.call('_kuzmerka_raise', element);
+    },
+    // No input reaches the form any more. Inert stops the player, not a script: a click it
+    // sends would still check a radio, and no one would show the game again afterwards.
+    halt: function() {
+      clearInterval(kuzmerkaPage.timer);
+      var form = document.getElementById('Form1');
+      form.inert = true;
+      form.addEventListener('click', function(event) {
+        event.preventDefault();
+        event.stopImmediatePropagation();
+      }, true);
+    },
+    fail: function() {
+      if (kuzmerkaPage.failed) return;
+      kuzmerkaPage.failed = true;
+      kuzmerkaPage.halt();
+      document.querySelectorAll('dialog[open]').forEach(function(box) { box.close(); });
+      document.getElementById('failed').hidden = false;
+      document.getElementById('reload').focus();
+    },
+    // The box of that id, put back on the page if a script took it away.
+    box: function(id) {
+      var box = kuzmerkaPage.boxes[id];
+      if (!box.isConnected) (document.body || document.documentElement).appendChild(box);
+      return box;
+    },
+    // Opens a modal box and resolves with "ok" once it closes by the player's OK (its OK
+    // button, Enter in the field, the form's default action), or with "" for any other way
+    // out: Zrušit, Esc, a script's close(), the box removed from the page or unable to open,
+    // the page hidden or frozen. The game waits in the box, so every exit must lead back.
     showModal: function(box) {
       // A live region keeps its last words, and a screen reader may say them again when the
       // box closes, as if a turn had just been scored: only something new is said.
       document.getElementById('status').textContent = '';
       return new Promise(function(resolve) {
-        box.returnValue = '';
-        box.addEventListener('close', function() { resolve(box.returnValue); }, {once: true});
-        box.showModal();
+        var submitted = null, left = false;
+        var ok = box.querySelector('button[value=ok]');
+        var removed = new MutationObserver(function() {
+          if (!box.isConnected) leave('');
+        });
+        function submit(event) { submitted = event; }
+        function closed() {
+          // Read once the submit has run its course: a submit a script cancelled is no OK.
+          var byOk = submitted && !submitted.defaultPrevented
+              && (submitted.submitter === null || submitted.submitter === ok);
+          leave(byOk ? 'ok' : '');
+        }
+        function hidden() { leave(''); }
+        function leave(how) {
+          if (left) return;
+          left = true;
+          removed.disconnect();
+          box.removeEventListener('submit', submit);
+          box.removeEventListener('close', closed);
+          removeEventListener('pagehide', hidden);
+          document.removeEventListener('freeze', hidden);
+          if (box.open) box.close();
+          kuzmerkaPage.box(box.id);
+          if (!kuzmerkaPage.failed) resolve(how);
+        }
+        box.addEventListener('submit', submit);
+        box.addEventListener('close', closed);
+        addEventListener('pagehide', hidden);
+        document.addEventListener('freeze', hidden);
+        removed.observe(document, {childList: true, subtree: true});
+        try {
+          // Opened by a script beforehand, the box cannot open as modal: it is closed again.
+          box.showModal();
+        } catch (error) {
+          leave('');
+        }
+      });
+    },
+    // Waits in a box, as the desktop's modal boxes do: fill(box) writes it, and the game is
+    // given answer(how). Once only: the import is called again as the game's code rewinds.
+    wait: function(id, fill, answer) {
+      return Asyncify.handleSleep(function(wakeUp) {
+        var box = kuzmerkaPage.box(id);
+        fill(box);
+        kuzmerkaPage.showModal(box).then(function(how) {
+          try {
+            wakeUp(answer(how));
+          } catch (error) {
+            kuzmerkaPage.fail();
+            throw error;
+          }
+        });
       });
     },
   },
+  $kuzmerkaPage__postset: 'kuzmerkaPage.claim();',
 
   kuzmerka_dom_bind__deps: ['$kuzmerkaPage'],
   kuzmerka_dom_bind: function(element, id, listen) {
@@ -119,7 +220,7 @@ mergeInto(LibraryManager.library, {
   kuzmerka_dom_timer: function(running, interval) {
     clearInterval(kuzmerkaPage.timer);
     kuzmerkaPage.timer = running ? setInterval(function() {
-      Module['_kuzmerka_tick']();
+      kuzmerkaPage.call('_kuzmerka_tick');
     }, interval) : 0;
   },
 
@@ -128,18 +229,23 @@ mergeInto(LibraryManager.library, {
   },
 
   kuzmerka_dom_input_box__deps: ['$kuzmerkaPage', '$Asyncify'],
-  kuzmerka_dom_input_box: function(prompt, title) {
-    var box = document.getElementById('inputBox');
-    var field = document.getElementById('inputText');
-    document.getElementById('inputTitle').textContent = kuzmerkaPage.text(title);
-    document.getElementById('inputPrompt').textContent = kuzmerkaPage.text(prompt);
-    field.value = '';
-    return Asyncify.handleAsync(function() {
-      return kuzmerkaPage.showModal(box).then(function(how) {
-        // OK and Enter answer what was typed; Zrušit and Esc answer "".
-        kuzmerkaPage.answer = new TextEncoder().encode(how === 'ok' ? field.value : '');
-        return kuzmerkaPage.answer.length;
-      });
+  kuzmerka_dom_input_box: function(prompt, title, limit) {
+    var field;
+    return kuzmerkaPage.wait('inputBox', function(box) {
+      field = box.querySelector('#inputText');
+      box.querySelector('#inputTitle').textContent = kuzmerkaPage.text(title);
+      box.querySelector('#inputPrompt').textContent = kuzmerkaPage.text(prompt);
+      field.value = '';
+    }, function(how) {
+      var answer = how === 'ok' ? field.value : '';
+      // The field's maxlength stops typing and pasting, not a script: cut as the desktop
+      // fields count, in UTF-16 units, and never between the halves of a pair.
+      var length = Math.min(answer.length, limit);
+      var last = length ? answer.charCodeAt(length - 1) : 0;
+      if (last >= 0xD800 && last <= 0xDBFF) --length;
+      if (length < answer.length) field.value = answer = answer.slice(0, length);
+      kuzmerkaPage.answer = new TextEncoder().encode(answer);
+      return kuzmerkaPage.answer.length;
     });
   },
 
@@ -153,35 +259,27 @@ mergeInto(LibraryManager.library, {
 
   kuzmerka_dom_critical_box__deps: ['$kuzmerkaPage', '$Asyncify'],
   kuzmerka_dom_critical_box: function(prompt, title) {
-    document.getElementById('errorTitle').textContent = kuzmerkaPage.text(title);
-    document.getElementById('errorText').textContent = kuzmerkaPage.text(prompt);
-    return Asyncify.handleAsync(function() {
-      return kuzmerkaPage.showModal(document.getElementById('errorBox')).then(function() {
-        return 0;
-      });
-    });
+    return kuzmerkaPage.wait('errorBox', function(box) {
+      box.querySelector('#errorTitle').textContent = kuzmerkaPage.text(title);
+      box.querySelector('#errorText').textContent = kuzmerkaPage.text(prompt);
+    }, function() { return 0; });
   },
 
   kuzmerka_dom_end__deps: ['$kuzmerkaPage'],
   kuzmerka_dom_end: function() {
-    clearInterval(kuzmerkaPage.timer);
-    var root = document.documentElement;
-    root.dataset.ended = '1';
-    var form = document.getElementById('Form1');
-    form.inert = true;
-    // Inert stops the player, not a script: a click it sends would still check a radio, and
-    // no one would show the game again afterwards.
-    form.addEventListener('click', function(event) {
-      event.preventDefault();
-      event.stopImmediatePropagation();
-    }, true);
+    kuzmerkaPage.halt();
+    document.documentElement.dataset.ended = '1';
     document.getElementById('ended').hidden = false;
     // Allowed for an installed app's window and a tab that a script opened or that has one
     // history entry; elsewhere the browser refuses, and the page stays, saying why.
     window.close();
   },
 
+  kuzmerka_dom_ready__deps: ['$kuzmerkaPage'],
   kuzmerka_dom_ready: function() {
+    // Kept, so that a box a script took off the page can be put back.
+    kuzmerkaPage.boxes.inputBox = document.getElementById('inputBox');
+    kuzmerkaPage.boxes.errorBox = document.getElementById('errorBox');
     document.getElementById('Form1').inert = false;
     document.documentElement.dataset.ready = '1';
   },

@@ -6,7 +6,9 @@
 //
 //   page TEMPLATE OUTPUT      the template's "<!-- form -->" becomes the form, its
 //                             "<!-- form style -->" the form's rules, and "(wide-screen)" in its
-//                             own rules the media query of a screen that holds the window
+//                             own rules the media query of a screen that holds the window,
+//                             and "(answer-limit)" the input box's length limit
+#include "answer.h"
 #include "focus.h"
 #include "look.h"
 #include "runtime.h"
@@ -31,6 +33,7 @@ namespace web = kuzmerka::web;
 constexpr std::string_view formMarker = "<!-- form -->";
 constexpr std::string_view styleMarker = "<!-- form style -->";
 constexpr std::string_view wideScreenWord = "(wide-screen)";
+constexpr std::string_view answerLimitWord = "(answer-limit)";
 
 // The game's Load asks nothing of its platform.
 class LoadOnly : public kuzmerka::Platform {
@@ -418,6 +421,14 @@ int run(int argc, char** argv)
         text.replace(word, wideScreenWord.size(), query);
         word = text.find(wideScreenWord, word + query.size());
     }
+    // The field stops typing and pasting at the limit; the binding cuts what a script sets.
+    const auto limitAt = text.find(answerLimitWord);
+    if (limitAt == std::string::npos) {
+        std::fprintf(stderr, "page: no %.*s in %s\n", static_cast<int>(answerLimitWord.size()),
+            answerLimitWord.data(), argv[1]);
+        return 1;
+    }
+    text.replace(limitAt, answerLimitWord.size(), std::to_string(design::answerLimit));
 
     if (!writeAll(argv[2], text)) {
         std::fprintf(stderr, "page: cannot write %s\n", argv[2]);

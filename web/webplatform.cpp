@@ -1,5 +1,6 @@
 #include "webplatform.h"
 
+#include "answer.h"
 #include "dom.h"
 
 namespace kuzmerka::web {
@@ -18,7 +19,7 @@ float WebPlatform::random()
 
 std::string WebPlatform::inputBox(const std::string& prompt, const std::string& title)
 {
-    const int length = kuzmerka_dom_input_box(prompt.c_str(), title.c_str());
+    const int length = kuzmerka_dom_input_box(prompt.c_str(), title.c_str(), design::answerLimit);
     std::string answer(static_cast<std::size_t>(length), '\0');
     // The string's own terminating zero takes the copy's.
     kuzmerka_dom_answer(answer.data(), length + 1);
