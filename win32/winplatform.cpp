@@ -44,7 +44,7 @@ INT_PTR CALLBACK inputBoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
         SetWindowTextW(dialog, data->title.c_str());
         SetDlgItemTextW(dialog, KUZMERKA_INPUT_PROMPT, data->prompt.c_str());
         // The same limit as every window's, where Wine's control would stop at 30,000.
-        SendDlgItemMessageW(dialog, KUZMERKA_INPUT_ANSWER, EM_SETLIMITTEXT,
+        SendMessageW(GetDlgItem(dialog, KUZMERKA_INPUT_ANSWER), EM_SETLIMITTEXT,
             static_cast<WPARAM>(design::answerLimit), 0);
         centreOnOwner(dialog);
         return TRUE; // the focus goes to the first tab stop: the text field
