@@ -54,7 +54,8 @@ const worker = {
     const name = decodeURIComponent(url.pathname.slice(new URL(scope).pathname.length));
     return new Response(fs.readFileSync(path.join(site, name || 'index.html')));
   },
-  Response, Headers, URL, TextEncoder, TextDecoder, crypto: globalThis.crypto, console,
+  // Node 18 has the Web Crypto API only as the crypto module's webcrypto, not as a global.
+  Response, Headers, URL, TextEncoder, TextDecoder, crypto: crypto.webcrypto, console,
   setTimeout, clearTimeout,
 };
 worker.self = worker;
