@@ -196,7 +196,7 @@ def listen(context, desk, speech):
                  "Say All after the result never read the label %r, so nothing tells whether "
                  "Orca calls the labels clickable: %s" % (SCORE_CAPTION, heard))
     try:
-        check_heard(heard, score)
+        check_heard(heard, score, say_all(heard, result))
     except driver.Failure as failure:
         raise driver.Failure("through the speech server: %s" % failure) from None
 
@@ -289,9 +289,27 @@ def play(player):
     return score
 
 
-def check_heard(lines, score):
-    """What Orca said, lines joined (a speech server may cut a sentence in two)."""
-    text = " ".join(" ".join(lines).split())
+def joined(lines):
+    return " ".join(" ".join(lines).split())
+
+
+def say_all(lines, result):
+    """What Say All read: the lines after the result's announcement up to the next key, Tab.
+    Orca 48 reads the live region there too ("status bar SPRÁVNĚ. Body: 1"), as the page's
+    text that the player asked to hear; Orca 43 does not."""
+    start = next((i + 1 for i in range(len(lines)) if result in joined(lines[:i + 1])), None)
+    driver.check(start is not None, "the result %r was never said: %s" % (result, lines))
+    end = next((i for i in range(start, len(lines)) if lines[i].strip() == "tab"), None)
+    driver.check(end is not None, "no Tab was heard after the result: %s" % lines)
+    return joined(lines[start:end])
+
+
+def check_heard(lines, score, reading=""):
+    """What Orca said, lines joined (a speech server may cut a sentence in two). reading is
+    what Say All read, which goes to the speech server alone: the one place where the
+    result may come again, read as the page's text rather than announced. A second
+    announcement shows all the same in Orca's log, which has no Say All."""
+    text = joined(lines)
     result = form1.said_result(True, score)
     # The cheat's box opened only after the result was said; from then on nothing was scored.
     opened = text.find(ERROR_TEXT)
@@ -301,8 +319,10 @@ def check_heard(lines, score):
     driver.check(not again, "an old result was said again after the cheat was cancelled: %s "
                  "in %r" % (again, text[opened:]))
     # Announced once; the result label itself is read again by Say All, on its own.
-    driver.check(text.count(result) == 1, "the result %r was said %d times, where once is due: "
-                 "%s" % (result, text.count(result), lines))
+    announced = text.count(result) - reading.count(result)
+    driver.check(announced == 1, "the result %r was announced %d times, where once is due "
+                 "(Say All read it %d times besides): %s"
+                 % (result, announced, reading.count(result), lines))
     other = form1.result_text(False)
     driver.check(other not in text, "%r was said, and no turn was lost: %s" % (other, lines))
     closed = text.rfind(ERROR_TEXT) + len(ERROR_TEXT)
