@@ -1,5 +1,6 @@
 // Starts the game's code, and keeps the site for offline play once the page has loaded. A
-// module: the game's factory is its own import, and no other script on the page can call it.
+// module: the game's factory is its import, not a global; a second start by any script that
+// imports it too is refused (dom.js).
 import createKuzmerka from './kuzmerka.js';
 
 createKuzmerka().catch(function (error) {
