@@ -280,7 +280,6 @@ mergeInto(LibraryManager.library, {
     // Kept, so that a box a script took off the page can be put back.
     kuzmerkaPage.boxes.inputBox = document.getElementById('inputBox');
     kuzmerkaPage.boxes.errorBox = document.getElementById('errorBox');
-    document.getElementById('Form1').inert = false;
     document.documentElement.dataset.ready = '1';
   },
 });

@@ -2,12 +2,15 @@
 // shows them after Load, in reading order, with rules that put each at its design rectangle on
 // a screen that holds the window, and stack them as the design does. The page shows the whole
 // form before the game's code has loaded; the binding then changes only what the game changes.
-// Run by Node.js:
+// The game's code goes into the page itself: on a phone's link every file more is a round trip
+// more before the first tap is answered. Run by Node.js:
 //
-//   page TEMPLATE OUTPUT      the template's "<!-- form -->" becomes the form, its
-//                             "<!-- form style -->" the form's rules, and "(wide-screen)" in its
-//                             own rules the media query of a screen that holds the window,
-//                             and "(answer-limit)" the input box's length limit
+//   page TEMPLATE OUTPUT GLUE WASM START PICTURE PICTURE2X
+//       the template's "<!-- form -->" becomes the form, its "<!-- form style -->" the form's
+//       rules, "(wide-screen)" in its own rules the media query of a screen that holds the
+//       window, "(answer-limit)" the input box's length limit, and "<!-- code -->" one module
+//       script: the Emscripten glue GLUE, the bytes of WASM and the start script START; the
+//       picture is PICTURE, and PICTURE2X on a dense screen
 #include "answer.h"
 #include "focus.h"
 #include "look.h"
@@ -22,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -34,6 +38,13 @@ constexpr std::string_view formMarker = "<!-- form -->";
 constexpr std::string_view styleMarker = "<!-- form style -->";
 constexpr std::string_view wideScreenWord = "(wide-screen)";
 constexpr std::string_view answerLimitWord = "(answer-limit)";
+constexpr std::string_view codeMarker = "<!-- code -->";
+
+// The names the site gives the picture, with its content's hash in them.
+struct Pictures {
+    std::string single;
+    std::string dense;
+};
 
 // The game's Load asks nothing of its platform.
 class LoadOnly : public kuzmerka::Platform {
@@ -127,7 +138,10 @@ constexpr std::array readingOrder{
 
 class Page {
 public:
-    explicit Page(const kuzmerka::Form1Controls& shown) : shown_(shown) { }
+    Page(const kuzmerka::Form1Controls& shown, Pictures pictures)
+        : shown_(shown), pictures_(std::move(pictures))
+    {
+    }
 
     // The form's elements, in reading order.
     std::string form()
@@ -147,9 +161,9 @@ public:
         if (!descriptions_.empty())
             body += "<div" + attribute("class", "descriptions") + " hidden>\n" + descriptions_
                 + "</div>\n";
-        // Inert until the game has loaded, so that nothing is clicked that no one hears.
-        return "<main" + attribute("id", "Form1") + attribute("data-tab-order", tabOrder())
-            + attribute("inert") + ">\n" + body + "</main>";
+        // Until the game has started, the page's script answers every tap and key "Načítám…".
+        return "<main" + attribute("id", "Form1") + attribute("data-tab-order", tabOrder()) + ">\n"
+            + body + "</main>";
     }
 
     // The form's own rules: where each element lies on a screen as large as the window, and
@@ -307,12 +321,13 @@ private:
         }
         case Kind::Image: {
             // Drawn at its natural size from the top-left and cut at the shown width; the
-            // denser picture where a CSS pixel has two device pixels or more.
+            // denser picture where a CSS pixel has two device pixels or more. Fetched once the
+            // game has started, so that it takes no share of the link from the code.
             const auto& r = control.rect;
             designed_ += "#" + id + "{left:" + pixels(r.left) + ";top:" + pixels(r.top)
                 + ";width:calc(var(--shown) * 1px);height:" + pixels(r.height) + "}\n";
-            const std::string picture = "<img" + attribute("src", "reward.jpg")
-                + attribute("srcset", "reward@2x.jpg 2x")
+            const std::string picture = "<img" + attribute("data-src", pictures_.single)
+                + attribute("data-srcset", pictures_.dense + " 2x")
                 + attribute("width", std::to_string(design::toPixels(r.width)))
                 + attribute("height", std::to_string(design::toPixels(r.height)))
                 + attribute("draggable", "false") + R"( alt="">)";
@@ -352,6 +367,7 @@ private:
     }
 
     const kuzmerka::Form1Controls& shown_;
+    const Pictures pictures_;
     std::string descriptions_;
     std::string designed_; // the design's rectangles, on a wide enough screen
     std::string shared_;   // what every screen shares
@@ -386,34 +402,105 @@ bool writeAll(const char* path, const std::string& text)
     return std::fclose(file.release()) == 0 && written;
 }
 
+// The wasm's bytes as a JavaScript string, one character a byte: it compresses as the bytes do,
+// where base64 would cost a third more on the wire. Escaped is only what the HTML parser or a
+// string literal would change: NUL, the line ends, the quote, the backslash, and "<", which
+// could end the script.
+std::string byteString(std::string_view bytes)
+{
+    std::string out = "\"";
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        switch (byte) {
+        case 0:
+            // "\0" before a digit would be an octal escape, which a module refuses.
+            out += i + 1 < bytes.size() && bytes[i + 1] >= '0' && bytes[i + 1] <= '9' ? "\\x00"
+                                                                                      : "\\0";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '"':
+        case '\\':
+            out += '\\';
+            out += static_cast<char>(byte);
+            break;
+        case '<':
+            out += "\\x3c";
+            break;
+        default:
+            // U+0080 to U+00FF in UTF-8, the page's encoding.
+            if (byte < 0x80) {
+                out += static_cast<char>(byte);
+            } else {
+                out += static_cast<char>(0xC0 | (byte >> 6));
+                out += static_cast<char>(0x80 | (byte & 0x3F));
+            }
+        }
+    }
+    return out + "\"";
+}
+
+// Whether a script's text may stand in a <script> element as it is.
+bool scriptSafe(std::string_view text)
+{
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+        [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    return lower.find("</script") == std::string::npos && lower.find("<!--") == std::string::npos;
+}
+
+bool replaceMarker(
+    std::string& text, std::string_view marker, const std::string& by, const char* path)
+{
+    const auto at = text.find(marker);
+    if (at == std::string::npos) {
+        std::fprintf(
+            stderr, "page: no %.*s in %s\n", static_cast<int>(marker.size()), marker.data(), path);
+        return false;
+    }
+    text.replace(at, marker.size(), by);
+    return true;
+}
+
 int run(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fputs("usage: page TEMPLATE OUTPUT\n", stderr);
+    if (argc != 8) {
+        std::fputs("usage: page TEMPLATE OUTPUT GLUE WASM START PICTURE PICTURE2X\n", stderr);
         return 2;
     }
-    const std::optional<std::string> read = readAll(argv[1]);
-    std::string text = read.value_or(std::string());
-    const auto at = read.has_value() ? text.find(formMarker) : std::string::npos;
-    if (at == std::string::npos) {
-        std::fprintf(stderr, "page: no %.*s in %s\n", static_cast<int>(formMarker.size()),
-            formMarker.data(), argv[1]);
-        return 1;
+    std::array<std::string, 4> read;
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        const char* path = argv[i == 0 ? 1 : i + 2];
+        std::optional<std::string> got = readAll(path);
+        if (!got) {
+            std::fprintf(stderr, "page: cannot read %s\n", path);
+            return 1;
+        }
+        read[i] = std::move(*got);
+    }
+    std::string& text = read[0];
+    const std::string& glue = read[1];
+    const std::string& wasm = read[2];
+    const std::string& start = read[3];
+    for (const auto& [script, path] : {std::pair{&glue, argv[3]}, std::pair{&start, argv[5]}}) {
+        if (!scriptSafe(*script)) {
+            std::fprintf(stderr, "page: %s holds \"</script\" or \"<!--\"\n", path);
+            return 1;
+        }
     }
 
     LoadOnly platform;
     design::Runtime game(platform, {});
     game.load();
-    Page page(game.controls());
+    Page page(game.controls(), Pictures{argv[6], argv[7]});
     // The form first: writing it gathers its rules.
-    text.replace(at, formMarker.size(), page.form());
-    const auto styleAt = text.find(styleMarker);
-    if (styleAt == std::string::npos) {
-        std::fprintf(stderr, "page: no %.*s in %s\n", static_cast<int>(styleMarker.size()),
-            styleMarker.data(), argv[1]);
+    if (!replaceMarker(text, formMarker, page.form(), argv[1])
+        || !replaceMarker(text, styleMarker, page.style(), argv[1]))
         return 1;
-    }
-    text.replace(styleAt, styleMarker.size(), page.style());
     // The template's own rules name the wide screen by a word of their own.
     const std::string query = Page::wideScreen();
     auto word = text.find(wideScreenWord);
@@ -422,13 +509,13 @@ int run(int argc, char** argv)
         word = text.find(wideScreenWord, word + query.size());
     }
     // The field stops typing and pasting at the limit; the binding cuts what a script sets.
-    const auto limitAt = text.find(answerLimitWord);
-    if (limitAt == std::string::npos) {
-        std::fprintf(stderr, "page: no %.*s in %s\n", static_cast<int>(answerLimitWord.size()),
-            answerLimitWord.data(), argv[1]);
+    if (!replaceMarker(text, answerLimitWord, std::to_string(design::answerLimit), argv[1]))
         return 1;
-    }
-    text.replace(limitAt, answerLimitWord.size(), std::to_string(design::answerLimit));
+    // One module script: its names are its own, so the game's factory is no global.
+    const std::string code = "<script type=\"module\">\n" + glue
+        + "\nconst wasm = " + byteString(wasm) + ";\n" + start + "</script>";
+    if (!replaceMarker(text, codeMarker, code, argv[1]))
+        return 1;
 
     if (!writeAll(argv[2], text)) {
         std::fprintf(stderr, "page: cannot write %s\n", argv[2]);

@@ -246,6 +246,7 @@ class Server:
     def __init__(self, site, inject=None):
         self.requests = []
         self.responses = []  # (path, HTTP status) of every answer
+        self.heads = []  # (path, HTTP status) of the answers to HEAD, among them
         server = self
 
         class Handler(http.server.SimpleHTTPRequestHandler):
@@ -278,6 +279,8 @@ class Server:
 
             def send_response(self, code, message=None):
                 server.responses.append((self.path, code))
+                if self.command == "HEAD":
+                    server.heads.append((self.path, code))
                 super().send_response(code, message)
 
         self.httpd = http.server.ThreadingHTTPServer(

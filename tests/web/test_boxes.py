@@ -6,8 +6,9 @@ as Enter: OK with the typed text). Each answers "" but the last, and afterwards 
 "?" and a Cheat with a right code all work. The answer's length: the field's maxlength is
 form1.json's answerLimit, and a text set by script past it (20 million characters, a right code
 padded, a pair of UTF-16 units across the limit) is cut there, without breaking the pair, and
-the game answers as for the text cut. One game a page: no global factory, and neither the
-glue's module imported again nor loaded anew starts a second game. An error that escapes the
+the game answers as for the text cut. One game a page: no global factory, and the page's code
+run again as a module of its own, with or without the first start's mark deleted, starts no
+second game. An error that escapes the
 game's code, or an abort, ends in the page's Czech notice with a link that starts a new game."""
 
 import browser
@@ -167,14 +168,24 @@ def check_long(context):
                 raise browser.Failure("case %r: %s" % (name, failure))
 
 
+# The page's own module script, run once more as a module of its own, as any script of the page
+# could; its start made to say what became of it.
+AGAIN = """
+    const code = [...document.scripts].find(s => s.type === 'module' && !s.src).textContent;
+    const call = 'createKuzmerka({wasmBinary: bytes})';
+    if (!code.includes(call)) return "the page's module script has no " + call;
+    const again = code.replace(call, '(globalThis.kuzmerkaAgain = new Promise(' +
+                               "resolve => resolve(%s)))".replace('%s', call));
+    const url = URL.createObjectURL(new Blob([again], {type: 'text/javascript'}));
+    return import(url).then(() => globalThis.kuzmerkaAgain)
+        .then(() => 'started', error => 'refused: ' + error)"""
+
 SECOND_GAME = [
     # name, a script that tries to start a second game and resolves with what happened
-    ("the glue imported again", """
-        import('./kuzmerka.js').then(module => module.default())
-            .then(() => 'started', error => 'refused: ' + error)"""),
-    ("the glue loaded anew", """
-        import('./kuzmerka.js?again').then(module => module.default())
-            .then(() => 'started', error => 'refused: ' + error)"""),
+    ("the page's code run again", AGAIN),
+    ("the page's code run again, the first start's mark deleted", """
+        try { delete window.kuzmerkaPlays; } catch (error) {}
+        window.kuzmerkaPlays = undefined;""" + AGAIN),
 ]
 
 
@@ -187,7 +198,8 @@ def check_second_game(context):
                                "the page has a global factory or module: %s" % found)
                 outcome = session.js_async(
                     "const done = arguments[arguments.length - 1];"
-                    " try { Promise.resolve(%s).then(done, e => done('refused: ' + e)); }"
+                    " try { Promise.resolve((() => { %s })()).then(done,"
+                    " e => done('refused: ' + e)); }"
                     " catch (error) { done('refused: ' + error); }" % attempt.strip())
                 session.expect(outcome.startswith("refused"),
                                "a script started a second game (%s)" % outcome)

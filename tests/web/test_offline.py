@@ -3,8 +3,9 @@ display standalone, lang cs, a start URL in its scope), the home screen's icons 
 the manifest and the page's links name served as a PNG of its declared size, iOS's
 apple-touch-icon 180 px and opaque, a maskable icon whose motif lies inside the central
 circle of 80 %), the theme and splash colours those of the form's face as the page draws it,
-a service worker that becomes active, controls the page and keeps every file of the site;
-then the network goes off (CDP) and the server stops, the page is reloaded and still plays a
+a service worker that becomes active, controls the page and keeps the page, its manifest and
+the picture the page shows, but not the picture for another screen's density, and no file the
+page has fetched is downloaded a second time; then the network goes off (CDP) and the server stops, the page is reloaded and still plays a
 turn. Chromium 156 offers any page for installing, so its installability errors (which must
 be none) prove little alone."""
 
@@ -185,14 +186,32 @@ def test(context):
         session.expect(state == "activated", "the service worker is %r" % state)
         session.wait("the service worker to control the page",
                      lambda: session.js("return !!navigator.serviceWorker.controller"))
-        cached = session.wait("the service worker to have cached the site",
-                              lambda: (lambda c: isinstance(c, list) and c)(
+        shown = session.wait("the picture to load", lambda: session.js(
+            "const img = document.querySelector('#Image1 img');"
+            "return img.complete && img.naturalWidth > 0 && img.currentSrc"))
+        shown = urllib.parse.urlsplit(shown).path
+        pictures = {name for name in site_files(context.site) if name.endswith(".jpg")}
+        session.expect(shown in pictures, "the page shows %s, no picture of the site %s"
+                       % (shown, sorted(pictures)))
+        wanted = {"/", "/index.html", "/manifest.webmanifest", shown}
+        cached = session.wait("the service worker to keep %s" % sorted(wanted),
+                              lambda: (lambda c: isinstance(c, list) and wanted <= set(c) and c)(
                                   session.js_async(CACHED_FILES)))
-        cached = set(cached) | ({"/index.html"} if "/" in cached else set())
-        # The worker's own script the browser keeps with its registration.
-        missing = sorted(set(site_files(context.site)) - cached - {"/sw.js"})
-        session.expect(not missing, "the service worker keeps none of %s (it keeps %s)"
-                       % (missing, sorted(cached)))
+        unused = sorted(set(cached) & (pictures - {shown}))
+        session.expect(not unused, "the service worker keeps %s, which this screen does not "
+                       "show" % unused)
+        if context.engine == "webkit":
+            # Its pages are put together by the test's server, with no date to revalidate.
+            print("not checked in WebKit: that nothing is downloaded twice")
+        else:
+            # The icons the test itself fetched above are no part of it, nor an answer to HEAD,
+            # which has no body.
+            answered = collections.Counter(path for path, status in session.server.responses
+                                           if status == 200 and path in wanted)
+            answered.subtract(path for path, status in session.server.heads if status == 200)
+            twice = sorted(path for path, count in answered.items() if count > 1)
+            session.expect(not twice, "downloaded more than once: %s (answers: %s)"
+                           % (twice, session.server.responses))
 
         offline = session.go_offline()
         session.server.stop()
@@ -204,12 +223,9 @@ def test(context):
             online = session.js("return navigator.onLine")
             session.expect(online is False, "the page believes it is online: the network "
                            "emulation did not take")
-        picture = session.js("""const p = document.getElementById('Image1');
-            const img = p.tagName === 'IMG' ? p : p.querySelector('img');
-            if (img) return img.complete && img.naturalWidth > 0;
-            const url = getComputedStyle(p).backgroundImage;
-            return url && url !== 'none' ? url : false;""")
-        session.expect(picture, "the picture did not load offline")
+        session.wait("the picture to load offline", lambda: session.js(
+            "const img = document.querySelector('#Image1 img');"
+            "return img.complete && img.naturalWidth > 0"))
         session.turn(browser.right, 0)
         session.answer_cheat(browser.CHEAT_CODES["whole picture"])
         session.wait("the whole picture to show offline",

@@ -2,9 +2,11 @@
 it on copies of a built site, writes a sw.js whose install opens a cache of one name; the same
 bytes in another folder give the same name, and one byte changed in any one file, every name
 kept, gives another. The worker is run under Node.js with a stand-in for the browser's
-caches, and it must keep every file of the site, each with the bytes the folder holds (their
-SHA-256 computed here); and when any one file is served changed after its sw.js was written,
-as by a host in the middle of an upload, its install must fail and keep nothing.
+caches: its install must keep the page (under the folder's URL and its own name) and the
+manifest, each with the bytes the folder holds (their SHA-256 computed here), and every other
+file when a page asks it to keep that one; when the page or the manifest is served changed
+after its sw.js was written, as by a host in the middle of an upload, the install must fail
+and keep nothing, and another file so changed is not kept when asked for.
 
 Usage: test_sitehash.py CMAKE NODE SITE_CMAKE SW_TEMPLATE SITE"""
 
@@ -17,13 +19,15 @@ import sys
 import tempfile
 
 SCOPE = "https://example.org/games/kuzmerka/"
+# What the worker keeps at its install, besides the folder's own URL: the page and its manifest.
+AT_INSTALL = {"index.html", "manifest.webmanifest"}
 
 # Runs sw.js as a browser would install it: its global is the worker's, its fetches answer
 # with the site folder's files, and every cache it opens, what it keeps there (each response's
 # SHA-256) and every cache it deletes are recorded.
 INSTALL = r"""
 const vm = require('vm'), fs = require('fs'), path = require('path'), crypto = require('crypto');
-const [script, site, scope] = process.argv.slice(2);
+const [script, site, scope, asked] = process.argv.slice(2);
 const listeners = {}, opened = [], kept = {}, deleted = [];
 const sha256 = bytes => crypto.createHash('sha256').update(Buffer.from(bytes)).digest('hex');
 const keep = async (name, request, response) => {
@@ -64,7 +68,15 @@ vm.runInContext(fs.readFileSync(script, 'utf8'), worker, {filename: script});
 if (!listeners.install) throw new Error('sw.js listens for no install event');
 let waited = Promise.resolve();
 listeners.install({waitUntil: promise => { waited = promise; }});
-waited.then(() => console.log(JSON.stringify({opened, kept, deleted})), error => {
+// Then a page asks it to keep the files it has fetched.
+waited.then(async () => {
+  const installed = JSON.parse(JSON.stringify(kept));
+  let messaged = Promise.resolve();
+  listeners.message({data: {keep: JSON.parse(asked).map(name => new URL(name, scope).href)},
+                     waitUntil: promise => { messaged = promise; }});
+  await messaged;
+  console.log(JSON.stringify({opened, installed, kept, deleted}));
+}, error => {
   console.log(JSON.stringify({opened, kept, deleted,
                               error: String(error && error.stack || error)}));
 });
@@ -89,8 +101,9 @@ class Generator:
             f.write(INSTALL)
         self.files = sorted(name for name in os.listdir(site)
                             if name != "sw.js" and os.path.isfile(os.path.join(site, name)))
-        check("index.html" in self.files and "kuzmerka.wasm" in self.files,
+        check("index.html" in self.files and any(name.endswith(".jpg") for name in self.files),
               "the site folder %s holds %s: build the web preset first" % (site, self.files))
+        self.later = [name for name in self.files if name not in AT_INSTALL]
         self.copies = 0
 
     def copy(self):
@@ -112,9 +125,11 @@ class Generator:
         return script
 
     def install(self, script, folder, why):
-        """Installs the sw.js with its fetches answered from the folder: what it opened, kept
-        and deleted, and its error if it failed."""
-        run = subprocess.run([self.node, self.harness, script, folder, SCOPE],
+        """Installs the sw.js with its fetches answered from the folder, then asks it to keep
+        every other file: what it opened, kept at its install and after, and deleted, and its
+        error if the install failed."""
+        run = subprocess.run([self.node, self.harness, script, folder, SCOPE,
+                              json.dumps(self.later)],
                              capture_output=True, text=True, timeout=60)
         check(run.returncode == 0 and run.stdout.strip(),
               "installing the sw.js of %s under Node.js failed (%d): %s"
@@ -132,30 +147,41 @@ class Generator:
         check(len(names) == 1 and names[0] in result["kept"],
               "the install of the sw.js of %s opened the caches %s and kept %s, not one"
               % (why, names, sorted(result["kept"])))
-        urls = result["kept"][names[0]]
-        outside = [url for url in urls if not url.startswith(SCOPE)]
-        check(not outside, "the sw.js of %s keeps files outside its scope: %s" % (why, outside))
-        kept = {url[len(SCOPE):]: digest for url, digest in urls.items()}
-        if "" in kept:
-            kept.setdefault("index.html", kept[""])
-        missing = sorted(set(self.files) - set(kept))
-        check(not missing, "the sw.js of %s does not keep %s (it keeps %s)"
-              % (why, missing, sorted(kept)))
-        for name in [""] + self.files:
-            digest = sha256(os.path.join(folder, name or "index.html"))
-            check(name not in kept or kept[name] == digest,
-                  "the sw.js of %s keeps for %r bytes with the SHA-256 %s, not the file's %s"
-                  % (why, name or "./", kept[name], digest))
+        kept = {}
+        for when in ("installed", "kept"):
+            urls = result[when].get(names[0], {})
+            outside = [url for url in urls if not url.startswith(SCOPE)]
+            check(not outside, "the sw.js of %s keeps files outside its scope: %s"
+                  % (why, outside))
+            kept[when] = {url[len(SCOPE):]: digest for url, digest in urls.items()}
+            for name, digest in kept[when].items():
+                check(digest == sha256(os.path.join(folder, name or "index.html")),
+                      "the sw.js of %s keeps for %r bytes with the SHA-256 %s, not the file's"
+                      % (why, name or "./", digest))
+        check(set(kept["installed"]) == {""} | AT_INSTALL,
+              "the install of the sw.js of %s keeps %s, not the page and its manifest"
+              % (why, sorted(kept["installed"])))
+        missing = sorted(set(self.files) - set(kept["kept"]))
+        check(not missing, "the sw.js of %s, asked to keep every file, does not keep %s"
+              % (why, missing))
         return names[0]
 
     def refused(self, folder, name):
         """sw.js written for the folder, then one byte of the file changed, as a host in the
-        middle of an upload serves another version's file: the install must fail and keep no
-        copy of anything."""
+        middle of an upload serves another version's file: an install that needs it must fail
+        and keep no copy of anything; a file kept later is not kept."""
         why = "a copy whose %s changed after its sw.js was written" % name
         script = self.write(folder, why)
         changed_byte(os.path.join(folder, name))
         result = self.install(script, folder, why)
+        if name not in AT_INSTALL:
+            check("error" not in result, "the install of %s failed: %s"
+                  % (why, result.get("error")))
+            kept = [url for urls in result["kept"].values() for url in urls
+                    if url == SCOPE + name]
+            check(not kept, "the sw.js of %s, asked to keep it, kept it: a browser would "
+                  "show that file under this version's name" % why)
+            return
         check("error" in result, "the install of %s succeeded, keeping %s: a browser would "
               "play that file under this version's name" % (why, sorted(
                   url for urls in result["kept"].values() for url in urls)))

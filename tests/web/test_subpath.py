@@ -1,11 +1,12 @@
 """The site copied into a folder below another site's root, as a host serves it: the root has a
 page of its own, a cache of its own and no sw.js, and another copy of the game plays from a
 folder beside. Served from /games/kuzmerka/, the page loads every file of the site from
-there with no failed load and asks nothing of the root; it plays a turn; its service worker
+there (the page, its worker, its manifest and the picture it shows) with no failed load and
+asks nothing of the root; it plays a turn; its service worker
 is registered with the folder as its scope and its script from the folder; the manifest's
 start URL, scope, id and icons resolve inside the folder and are answered with 200, and
-Chromium finds the page installable; the worker keeps every file of the site, under the
-folder, and leaves the root's cache and the other copy's alone; and once it is installed,
+Chromium finds the page installable; the worker keeps the page, its manifest and the picture
+it shows, under the folder, and leaves the root's cache and the other copy's alone; and once it is installed,
 with the network off and the server stopped, a reload plays a turn from the cache."""
 
 import functools
@@ -197,8 +198,24 @@ def check_manifest(session, server):
                        "%s" % errors)
 
 
+def shown_picture(session, url):
+    """The picture the page at url shows, once it has loaded, by its name in the folder."""
+    shown = session.wait("the picture to load", lambda: session.js(
+        "const img = document.querySelector('#Image1 img');"
+        "return img.complete && img.naturalWidth > 0 && img.currentSrc"))
+    session.expect(shown.startswith(url), "the page in %s shows the picture %s, from outside "
+                   "its folder" % (url, shown))
+    return shown[len(url):]
+
+
+def needed(session, url):
+    """What the page at url needs of its folder: the page, its worker, its manifest, the
+    picture it shows."""
+    return {"index.html", "sw.js", "manifest.webmanifest", shown_picture(session, url)}
+
+
 def check_loads(session, server, site, since):
-    """Every file of the site asked for from the folder, nothing of the root or of the copy
+    """What the page needs asked for from the folder, nothing of the root or of the copy
     beside it, no failure; since: the requests before the page in FOLDER was opened."""
     asked = {urllib.parse.urlsplit(path).path for path in server.requests[since:]}
     outside = sorted(path for path in asked if not path.startswith(FOLDER))
@@ -208,7 +225,7 @@ def check_loads(session, server, site, since):
     session.expect(not failed, "the server answered %s" % ", ".join(
         "%d for %s" % (status, path) for path, status in failed))
     loaded = {path[len(FOLDER):] or "index.html" for path in asked}
-    missing = sorted(set(site_files(site)) - loaded)
+    missing = sorted(needed(session, session.js("return location.href")) - loaded)
     session.expect(not missing, "nothing asked the folder for %s; asked: %s"
                    % (missing, sorted(asked)))
 
@@ -221,9 +238,15 @@ def caches(session):
 
 
 def check_cached(session, url, site, caches_before):
-    """Once its worker is active: a new cache keeps every file of the site under the folder
-    url, and nothing else; every cache there was before is still there, as it was."""
-    found = caches(session)
+    """Once its worker is active: a new cache keeps what the page needs under the folder url,
+    and nothing outside it; every cache there was before is still there, as it was."""
+    wanted = needed(session, url) - {"sw.js"}
+
+    def whole():
+        found = caches(session)
+        return all(wanted <= {u[len(url):].split("?")[0] or "index.html" for u in cached}
+                   for name, cached in found.items() if name not in caches_before) and found
+    found = session.wait("the service worker of %s to keep %s" % (url, sorted(wanted)), whole)
     gone = ["%r (%d files, now %s)" % (name, len(urls), "gone" if name not in found else
                                         "%d files" % len(found[name]))
             for name, urls in caches_before.items() if found.get(name) != urls]
@@ -237,8 +260,7 @@ def check_cached(session, url, site, caches_before):
     session.expect(not outside, "the service worker of %s keeps files outside its folder: %s"
                    % (url, outside))
     kept = {u[len(url):].split("?")[0] or "index.html" for u in cached}
-    # The worker's own script the browser keeps with its registration.
-    missing = sorted(set(site_files(site)) - kept - {"sw.js"})
+    missing = sorted(wanted - kept)
     session.expect(not missing, "the service worker of %s keeps none of %s (it keeps %s)"
                    % (url, missing, sorted(kept)))
     return found

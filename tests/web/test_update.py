@@ -1,17 +1,19 @@
 """An update of the site that reaches the host file by file never leaves a player on a mix of
 two versions, nor on the old one for good. Versions A and B are copies of the built site, each
-with its own mark in the page, in app.js, in the glue and in the wasm (a custom section, which
-the glue's instantiation is watched for), and the sw.js that web/site.cmake writes for it as
-the build does. A server of the test's own serves a folder whose files the test swaps one by
+with its own mark in the page and in the wasm that the page carries (a custom section, which
+the glue's instantiation is watched for), pictures of its own under names with their hash,
+and the sw.js that web/site.cmake writes for it as the build does. A server of the test's own serves a folder whose files the test swaps one by
 one, and can drop every connection, as a host out of reach; Chromium is also told it is
 offline. For each order of upload (sw.js first, then the rest; the rest first, then sw.js;
-sw.js beside a stale kuzmerka.wasm, as from a CDN, then the right one):
+sw.js beside a stale index.html, as from a CDN, then the right one):
 - while the upload is partial, every load, online and offline, plays A whole;
 - once it is complete, the second load at the latest plays B, and every load after it, online
   and offline;
-- no load ever runs one version's page, app.js, glue or wasm with another's;
+- no load ever runs one version's page with another's wasm, nor gets another version's file
+  for one it asks for once a new worker has taken over;
 - the worker's copies of the site: each holds one version's files, byte for byte as the test
-  serves them; A's is kept until B's is whole, and at the end B's is there.
+  serves them, and at least the page and its manifest; A's is kept until B's is whole, and at
+  the end B's is there.
 After every load the test waits for the browser's own update check (the server is asked for
 sw.js) and for the install that follows to end, as the site's requests and the registration
 tell."""
@@ -20,6 +22,7 @@ import hashlib
 import http.server
 import io
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -27,11 +30,11 @@ import threading
 
 import browser
 
-# The versions' marks, each where a mix would show: the page's <head>, the end of app.js and of
-# the glue, a custom section of the wasm.
+# The versions' marks, each where a mix would show: the page's <head>, a custom section of the
+# wasm.
 MARK = "kuzmerka-build"
-# Added to the glue of each version: the wasm's custom section as the glue instantiates it,
-# by either of WebAssembly's two ways.
+# Put before the glue in the page's module script: the wasm's custom section as the glue
+# compiles it, at once or by either of WebAssembly's two promised ways.
 WASM_PROBE = """
 ;(function () {
   function seen(result, source) {
@@ -43,6 +46,9 @@ WASM_PROBE = """
     return result;
   }
   var streaming = WebAssembly.instantiateStreaming, whole = WebAssembly.instantiate;
+  WebAssembly.Module = class extends WebAssembly.Module {
+    constructor(bytes) { super(bytes); seen(null, this); }
+  };
   if (streaming) WebAssembly.instantiateStreaming = function (source, imports) {
     return streaming.call(WebAssembly, source, imports).then(function (r) { return seen(r); });
   };
@@ -50,14 +56,51 @@ WASM_PROBE = """
     return whole.call(WebAssembly, source, imports).then(function (r) { return seen(r, source); });
   };
 })();
-globalThis.kuzmerkaBuildGlue = '%%s';
 """ % {"mark": MARK}
 
 MARKS = """
 const meta = document.querySelector('meta[name="%s"]');
-return {page: meta ? meta.content : 'none', app: globalThis.kuzmerkaBuildApp || 'none',
-        glue: globalThis.kuzmerkaBuildGlue || 'none', wasm: globalThis.kuzmerkaBuildWasm || 'none'};
+return {page: meta ? meta.content : 'none', wasm: globalThis.kuzmerkaBuildWasm || 'none'};
 """ % MARK
+
+# The page's wasm: a JavaScript string of one character a byte.
+WASM_STRING = re.compile(rb'\nconst wasm = "((?:[^"\\]|\\.)*)";\n', re.S)
+ESCAPES = {"0": 0, "n": 10, "r": 13, '"': 34, "\\": 92}
+
+
+def wasm_bytes(literal):
+    text, out, i = literal.decode("utf-8"), bytearray(), 0
+    while i < len(text):
+        if text[i] != "\\":
+            out.append(ord(text[i]))
+            i += 1
+        elif text[i + 1] == "x":
+            out.append(int(text[i + 2:i + 4], 16))
+            i += 4
+        else:
+            out.append(ESCAPES[text[i + 1]])
+            i += 2
+    return bytes(out)
+
+
+def wasm_literal(data):
+    return "".join(chr(b) if 0x20 <= b < 0x7F and chr(b) not in '"\\<' else "\\x%02x" % b
+                   for b in data).encode("ascii")
+
+
+def marked_page(data, name):
+    """The page with its mark in <head> and in its wasm, and the probe before the glue."""
+    data = data.replace(b"<head>", b'<head><meta name="%s" content="%s">'
+                        % (MARK.encode(), name.encode()), 1)
+    data = data.replace(b'<script type="module">\n',
+                        b'<script type="module">\n' + WASM_PROBE.encode(), 1)
+    found = WASM_STRING.search(data)
+    browser.check(found, "the page carries no wasm as `const wasm = \"...\"`")
+    wasm = wasm_bytes(found.group(1))
+    browser.check(wasm[:4] == b"\0asm", "the page's wasm starts with %r" % wasm[:8])
+    wasm += custom_section(MARK.encode(), name.encode())
+    return data[:found.start(1)] + wasm_literal(wasm) + data[found.end(1):]
+
 
 # The states of the registration's workers.
 WORKER = """
@@ -87,7 +130,7 @@ const hex = digest => [...new Uint8Array(digest)].map(b => b.toString(16).padSta
 """
 
 
-# Every file of the site fetched again by the page, as its code fetches: the SHA-256 of each.
+# Files of the site fetched again by the page, as it fetches its picture: the SHA-256 of each.
 LATE = """
 const done = arguments[arguments.length - 1];
 const hex = digest => [...new Uint8Array(digest)].map(b => b.toString(16).padStart(2, '0')).join('');
@@ -125,14 +168,21 @@ class Version:
         shutil.copytree(site, self.folder, ignore=shutil.ignore_patterns("sw.js"))
         self.files = sorted(f for f in os.listdir(self.folder)
                             if os.path.isfile(os.path.join(self.folder, f)))
-        self.edit("index.html", lambda data: data.replace(
-            b"<head>", b'<head><meta name="%s" content="%s">' % (MARK.encode(), name.encode()),
-            1))
-        self.edit("app.js", lambda data: data + b"\n;globalThis.kuzmerkaBuildApp = '%s';\n"
-                  % name.encode())
-        self.edit("kuzmerka.js", lambda data: data + (WASM_PROBE % name).encode())
-        self.edit("kuzmerka.wasm",
-                  lambda data: data + custom_section(MARK.encode(), name.encode()))
+        self.edit("index.html", lambda data: marked_page(data, name))
+        # Pictures of this version's own: the mark after the JPEG's end, which a decoder
+        # ignores, under a name with the new bytes' hash, as the build names them.
+        for picture in [f for f in self.files if f.endswith(".jpg")]:
+            with open(os.path.join(self.folder, picture), "rb") as f:
+                data = f.read() + MARK.encode() + name.encode()
+            stem = re.match(r"(.*)\.[0-9a-f]{12}\.jpg$", picture)
+            browser.check(stem, "the picture %s has no hash in its name" % picture)
+            renamed = "%s.%s.jpg" % (stem.group(1), hashlib.sha256(data).hexdigest()[:12])
+            os.remove(os.path.join(self.folder, picture))
+            with open(os.path.join(self.folder, renamed), "wb") as f:
+                f.write(data)
+            self.edit("index.html", lambda page: page.replace(picture.encode(), renamed.encode()))
+        self.files = sorted(f for f in os.listdir(self.folder)
+                            if os.path.isfile(os.path.join(self.folder, f)))
         source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "web")
         run = subprocess.run([cmake, "-DSITE=" + self.folder,
                               "-DSW_TEMPLATE=" + os.path.join(source, "sw.js.in"),
@@ -170,6 +220,8 @@ class UploadServer:
     def __init__(self, folder, inject=None):
         self.requests = []
         self.responses = []
+        # A worker's HEAD asking whether a file is uploaded yet: "no" is an answer, no fault.
+        self.absent = []
         self.offline = False
         server = self
 
@@ -198,7 +250,10 @@ class UploadServer:
                 return super().send_head()
 
             def send_response(self, code, message=None):
-                server.responses.append((self.path, code))
+                if self.command == "HEAD" and code == 404:
+                    server.absent.append(self.path)
+                else:
+                    server.responses.append((self.path, code))
                 super().send_response(code, message)
 
         self.httpd = http.server.ThreadingHTTPServer(
@@ -267,7 +322,7 @@ class Upload:
                      lambda: "/sw.js" in self.server.requests[since:], timeout=30)
         if worker != self.active:
             at = since + self.server.requests[since:].index("/sw.js")
-            wanted = {"/" + f for f in self.a.files} | {"/"}
+            wanted = {"/", "/index.html", "/manifest.webmanifest"}
             session.wait("the install of %s's worker to ask for the site's files after %s "
                          "(asked: %s)" % (worker, what, self.server.requests[since:]),
                          lambda: wanted & set(r.split("?")[0]
@@ -290,12 +345,13 @@ class Upload:
         return played
 
     def check_late(self, what, played):
-        """The page loaded before the new worker took over asks for its files again, as its
-        code may ask for one late: it must get its own version's, not the new one's."""
-        found = self.session.js_async(LATE, sorted(p[1:] or "./" for p in self.a.served))
+        """The page loaded before the new worker took over asks for its pictures again, as
+        it may when the screen's density changes: it must get its own version's."""
+        version = {"A": self.a, "B": self.b}[played]
+        found = self.session.js_async(LATE, sorted(p[1:] for p in version.served
+                                                   if p.endswith(".jpg")))
         self.session.expect(isinstance(found, dict) and "error" not in found,
                             "the page's files cannot be fetched again: %s" % found)
-        version = {"A": self.a, "B": self.b}[played]
         wrong = sorted(path for path, digest in found.items()
                        if digest != version.served["/" + (path if path != "./" else "")])
         self.session.expect(not wrong, self.where(
@@ -330,8 +386,7 @@ class Upload:
         marks = self.session.js(MARKS)
         versions = set(marks.values())
         self.session.expect(len(versions) == 1, self.where(
-            "%s runs a mix of versions: page %s, app.js %s, glue %s, wasm %s"
-            % (what, marks["page"], marks["app"], marks["glue"], marks["wasm"])))
+            "%s runs a mix of versions: page %s, wasm %s" % (what, marks["page"], marks["wasm"])))
         version = versions.pop()
         self.session.expect(version in (self.a.name, self.b.name), self.where(
             "%s runs no marked version: %s" % (what, marks)))
@@ -339,26 +394,29 @@ class Upload:
         return version
 
     def check_caches(self, what):
-        """Each copy the worker keeps is whole, and of the version it is named for: the one
-        cache after the first visit is A's, any other B's. A's is there unless B's is."""
+        """Each copy the worker keeps is whole (the page under both its names and the
+        manifest), and of the version it is named for: the one cache after the first visit is
+        A's, any other B's. A's is there unless B's is."""
         found = self.session.js_async(CACHES)
         self.session.expect(isinstance(found, dict) and "error" not in found,
                             "the caches cannot be read: %s" % found)
         whole = set()
         for name, files in sorted(found.items()):
-            kept = {path: digest for path, digest in files.items() if path in self.a.served}
+            kept = {path: digest for path, digest in files.items()
+                    if path in self.a.served or path in self.b.served}
             if not kept:
                 continue
             if self.a_cache is None:
                 self.a_cache = name
             version = self.a if name == self.a_cache else self.b
             wrong = ["%s (%s)" % (path, "/".join(v.name for v in (self.a, self.b)
-                                                 if v.served[path] == digest) or "neither")
-                     for path, digest in sorted(kept.items()) if version.served[path] != digest]
+                                                 if v.served.get(path) == digest) or "neither")
+                     for path, digest in sorted(kept.items())
+                     if version.served.get(path) != digest]
             self.session.expect(not wrong, self.where(
                 "after %s the cache %r, version %s's by its name, holds other files: %s"
                 % (what, name, version.name, ", ".join(wrong))))
-            missing = sorted(set(self.a.served) - set(kept))
+            missing = sorted({"/", "/index.html", "/manifest.webmanifest"} - set(kept))
             self.session.expect(not missing, self.where(
                 "after %s the cache %r of version %s lacks %s"
                 % (what, name, version.name, missing)))
@@ -429,17 +487,16 @@ def test(context):
         a = Version("A", context.site, work, cmake, recorder)
         b = Version("B", context.site, work, cmake, recorder)
         rest = [f for f in b.files if f != "sw.js"]
-        browser.check("kuzmerka.wasm" in rest and "index.html" in rest,
-                      "the site holds %s" % b.files)
+        browser.check("index.html" in rest, "the site holds %s" % b.files)
         orders = [
             ("sw.js first, then the rest", [[(b, "sw.js")], [(b, "index.html")],
                                             [(b, f) for f in rest if f != "index.html"]]),
             ("the rest first, then sw.js", [[(b, "index.html")],
                                             [(b, f) for f in rest if f != "index.html"],
                                             [(b, "sw.js")]]),
-            ("sw.js beside a stale kuzmerka.wasm, as from a CDN, then the right one",
-             [[(b, f) for f in rest if f != "kuzmerka.wasm"] + [(b, "sw.js")],
-              [(b, "kuzmerka.wasm")]]),
+            ("sw.js beside a stale index.html, as from a CDN, then the right one",
+             [[(b, f) for f in rest if f != "index.html"] + [(b, "sw.js")],
+              [(b, "index.html")]]),
         ]
         for order, steps in orders:
             run_order(context, (a, b), order, steps)
