@@ -29,17 +29,19 @@ release_packages=(
 wine_packages=(wine wine64)
 
 # To build the game for the browser (the web preset) and serve it (./run --web): Emscripten
-# (3.1.6 on Debian 12, 3.1.69 on 13), whose JavaScript optimizer needs Debian's acorn, and
+# (3.1.6 on Debian 12, 3.1.69 on 13), whose JavaScript optimizer needs Debian's acorn; brotli,
+# which writes the site's .br copies for hosts that serve them (gzip writes the .gz); and
 # Python for the local server.
-web_packages=(cmake ninja-build emscripten node-acorn python3)
+web_packages=(cmake ninja-build emscripten node-acorn brotli python3)
 
 # In addition, to test it in a browser: Debian's headless Chromium, its WebDriver and Selenium
 # for Python; the whole Chromium for Lighthouse; Firefox ESR, which puppeteer-core drives over
-# WebDriver BiDi; WebKitGTK's WebDriver with its MiniBrowser, under Xvfb; and npm for the
-# test tools (ensure_web_modules), Debian's only where no npm is installed: a Node.js from
-# elsewhere brings its own, which Debian's would conflict with.
+# WebDriver BiDi; WebKitGTK's WebDriver with its MiniBrowser, under Xvfb; Python's brotli,
+# with which web_zip and web_serve decode the .br copies; and npm for the test tools
+# (ensure_web_modules), Debian's only where no npm is installed: a Node.js from elsewhere
+# brings its own, which Debian's would conflict with.
 browser_packages=(chromium-headless-shell chromium chromium-driver python3-selenium
-    firefox-esr webkit2gtk-driver xvfb xauth)
+    firefox-esr webkit2gtk-driver xvfb xauth python3-brotli)
 command -v npm >/dev/null || browser_packages+=(npm)
 
 # The browser tests' tools from the npm registry (axe-core, Lighthouse, puppeteer-core) into

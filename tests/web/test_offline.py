@@ -20,6 +20,7 @@ import urllib.request
 from PIL import Image  # python3-pil
 
 import browser
+import precompressed
 
 WHOLE = browser.form1.GAME["picturePixels"][0]  # the whole picture's width
 
@@ -170,9 +171,13 @@ def check_face_colours(session, manifest):
 
 
 def site_files(site):
+    """The site's own files, as URL paths; the .br and .gz copies beside them left out."""
+    found = []
     for folder, _, names in os.walk(site):
         for name in names:
-            yield "/" + os.path.relpath(os.path.join(folder, name), site).replace(os.sep, "/")
+            found.append("/" + os.path.relpath(os.path.join(folder, name), site)
+                         .replace(os.sep, "/"))
+    return precompressed.own_files(found)
 
 
 def test(context):

@@ -6,7 +6,8 @@ caches: its install must keep the page (under the folder's URL and its own name)
 manifest, each with the bytes the folder holds (their SHA-256 computed here), and every other
 file when a page asks it to keep that one; when the page or the manifest is served changed
 after its sw.js was written, as by a host in the middle of an upload, the install must fail
-and keep nothing, and another file so changed is not kept when asked for.
+and keep nothing, and another file so changed is not kept when asked for. The built
+sw.js lists exactly the site's own files: none of the .br and .gz copies beside them.
 
 Usage: test_sitehash.py CMAKE NODE SITE_CMAKE SW_TEMPLATE SITE"""
 
@@ -17,6 +18,8 @@ import shutil
 import subprocess
 import sys
 import tempfile
+
+import precompressed
 
 SCOPE = "https://example.org/games/kuzmerka/"
 # What the worker keeps at its install, besides the folder's own URL: the page and its manifest.
@@ -99,7 +102,9 @@ class Generator:
         self.harness = os.path.join(work, "install.js")
         with open(self.harness, "w", encoding="utf-8") as f:
             f.write(INSTALL)
-        self.files = sorted(name for name in os.listdir(site)
+        # The site's own files, as the build names them to site.cmake: not its .br and .gz
+        # copies, which no browser asks for by name.
+        self.files = sorted(name for name in precompressed.own_files(os.listdir(site))
                             if name != "sw.js" and os.path.isfile(os.path.join(site, name)))
         check("index.html" in self.files and any(name.endswith(".jpg") for name in self.files),
               "the site folder %s holds %s: build the web preset first" % (site, self.files))
@@ -210,6 +215,16 @@ def test(cmake, node, site_cmake, template, site):
     work = tempfile.mkdtemp(prefix="kuzmerka-sitehash-")
     try:
         generator = Generator(cmake, node, site_cmake, template, site, work)
+        # The built sw.js keeps the site's own files and nothing else: none of the .br and
+        # .gz copies beside them, which a browser never asks for by name.
+        built = generator.install(os.path.join(site, "sw.js"), site, "the built site")
+        check("error" not in built, "the install of the built sw.js failed: %s"
+              % built.get("error"))
+        kept = {url[len(SCOPE):] for urls in built["kept"].values() for url in urls}
+        copies = sorted(set(os.listdir(site)) - set(precompressed.own_files(os.listdir(site))))
+        check(copies, "the built site %s has no .br or .gz copies" % site)
+        check(kept == set(generator.files) | {""}, "the built sw.js keeps %s, not the site's "
+              "own files %s (its copies %s left out)" % (sorted(kept), generator.files, copies))
         first = generator.cache_name(generator.copy(), "a copy of the site")
         again = generator.cache_name(generator.copy(), "another copy in another folder")
         check(first == again, "the same files in another folder give the cache %r, not %r"

@@ -21,6 +21,7 @@ import urllib.parse
 import urllib.request
 
 import browser
+import precompressed
 
 FOLDER = "/games/kuzmerka/"
 BESIDE = "/games/kuzmerka-stara/"  # another copy of the game on the same host
@@ -124,9 +125,12 @@ class FolderServer:
 
 
 def site_files(site):
+    """The site's own files; the .br and .gz copies beside them left out."""
+    found = []
     for folder, _, names in os.walk(site):
         for name in names:
-            yield os.path.relpath(os.path.join(folder, name), site).replace(os.sep, "/")
+            found.append(os.path.relpath(os.path.join(folder, name), site).replace(os.sep, "/"))
+    return precompressed.own_files(found)
 
 
 def fetch_status(url):

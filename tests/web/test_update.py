@@ -29,6 +29,7 @@ import tempfile
 import threading
 
 import browser
+import precompressed
 
 # The versions' marks, each where a mix would show: the page's <head>, a custom section of the
 # wasm.
@@ -165,7 +166,9 @@ class Version:
     def __init__(self, name, site, work, cmake, recorder):
         self.name = name
         self.folder = os.path.join(work, name)
-        shutil.copytree(site, self.folder, ignore=shutil.ignore_patterns("sw.js"))
+        # Without the .br and .gz copies, which the test's server does not send.
+        shutil.copytree(site, self.folder, ignore=lambda _, names: {"sw.js"} | (
+            set(names) - set(precompressed.own_files(names))))
         self.files = sorted(f for f in os.listdir(self.folder)
                             if os.path.isfile(os.path.join(self.folder, f)))
         self.edit("index.html", lambda data: marked_page(data, name))
