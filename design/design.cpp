@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <iterator>
 
 namespace kuzmerka::design {
@@ -162,10 +161,12 @@ const Control* find(std::string_view name, int index)
 
 int nameNumber(std::string_view name)
 {
-    const auto digits = name.find_first_of("0123456789");
+    // The digits read by hand: the design's names are short, and std::from_chars would cost
+    // the page's code half a kilobyte.
     int number = 0;
-    if (digits != std::string_view::npos)
-        std::from_chars(name.data() + digits, name.data() + name.size(), number);
+    for (auto digit = name.find_first_of("0123456789");
+         digit < name.size() && name[digit] >= '0' && name[digit] <= '9'; ++digit)
+        number = number * 10 + (name[digit] - '0');
     return number;
 }
 

@@ -16,8 +16,12 @@ std::vector<const Control*> tabStops()
         if (focusable && control.tabIndex != noTabStop)
             stops.push_back(&control);
     }
-    std::stable_sort(stops.begin(), stops.end(),
-        [](const Control* a, const Control* b) { return a->tabIndex < b->tabIndex; });
+    // A stable insertion sort, stops of the same index kept in the design's order: a few dozen
+    // stops, and none of std::stable_sort's merge code in the page's WebAssembly.
+    const auto before
+        = [](const Control* a, const Control* b) { return a->tabIndex < b->tabIndex; };
+    for (auto next = stops.begin(); next != stops.end(); ++next)
+        std::rotate(std::upper_bound(stops.begin(), next, *next, before), next, next + 1);
     return stops;
 }
 
