@@ -9,8 +9,8 @@
 //       the template's "<!-- form -->" becomes the form, its "<!-- form style -->" the form's
 //       rules, "(wide-screen)" in its own rules the media query of a screen that holds the
 //       window, "(answer-limit)" the input box's length limit, and "<!-- code -->" one module
-//       script: the Emscripten glue GLUE, the bytes of WASM and the start script START; the
-//       picture is PICTURE, and PICTURE2X on a dense screen
+//       script: the Emscripten glue GLUE, the bytes of WASM in base64 and the start script
+//       START; the picture is PICTURE, and PICTURE2X on a dense screen
 #include "answer.h"
 #include "focus.h"
 #include "look.h"
@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -402,44 +403,25 @@ bool writeAll(const char* path, const std::string& text)
     return std::fclose(file.release()) == 0 && written;
 }
 
-// The wasm's bytes as a JavaScript string, one character a byte: it compresses as the bytes do,
-// where base64 would cost a third more on the wire. Escaped is only what the HTML parser or a
-// string literal would change: NUL, the line ends, the quote, the backslash, and "<", which
-// could end the script.
-std::string byteString(std::string_view bytes)
+// The wasm's bytes in base64: plain ASCII, which the browser decodes and scans fastest of all
+// text, where one character a byte costs a page opened from the cache about 10 ms more on a
+// slow phone; on the wire, compressed, base64 costs about 2 KB more.
+std::string base64(std::string_view bytes)
 {
+    static constexpr std::string_view digits
+        = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out = "\"";
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(bytes[i]);
-        switch (byte) {
-        case 0:
-            // "\0" before a digit would be an octal escape, which a module refuses.
-            out += i + 1 < bytes.size() && bytes[i + 1] >= '0' && bytes[i + 1] <= '9' ? "\\x00"
-                                                                                      : "\\0";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '"':
-        case '\\':
-            out += '\\';
-            out += static_cast<char>(byte);
-            break;
-        case '<':
-            out += "\\x3c";
-            break;
-        default:
-            // U+0080 to U+00FF in UTF-8, the page's encoding.
-            if (byte < 0x80) {
-                out += static_cast<char>(byte);
-            } else {
-                out += static_cast<char>(0xC0 | (byte >> 6));
-                out += static_cast<char>(0x80 | (byte & 0x3F));
-            }
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        std::uint32_t group = 0;
+        const std::size_t taken = std::min<std::size_t>(3, bytes.size() - i);
+        for (std::size_t k = 0; k < 3; ++k) {
+            const auto byte = k < taken ? static_cast<unsigned char>(bytes[i + k]) : 0U;
+            group = (group << 8U) | byte;
         }
+        for (std::size_t k = 0; k < 4; ++k)
+            out += k <= taken ? digits[(group >> (18U - 6U * k)) & 0x3FU] : '=';
+        i += taken;
     }
     return out + "\"";
 }
@@ -512,8 +494,8 @@ int run(int argc, char** argv)
     if (!replaceMarker(text, answerLimitWord, std::to_string(design::answerLimit), argv[1]))
         return 1;
     // One module script: its names are its own, so the game's factory is no global.
-    const std::string code = "<script type=\"module\">\n" + glue
-        + "\nconst wasm = " + byteString(wasm) + ";\n" + start + "</script>";
+    const std::string code = "<script type=\"module\">\n" + glue + "\nconst wasm = " + base64(wasm)
+        + ";\n" + start + "</script>";
     if (!replaceMarker(text, codeMarker, code, argv[1]))
         return 1;
 

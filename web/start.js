@@ -1,9 +1,9 @@
 // Starts the game. It stands in one module script after the game's code: the glue's factory,
-// createKuzmerka, and the wasm's bytes, one character a byte, as `wasm`. A module's names are
+// createKuzmerka, and the wasm's bytes in base64, as `wasm`. A module's names are
 // its own, so no other script can call the factory; a second start by any means is refused
 // (dom.js).
-const bytes = new Uint8Array(wasm.length);
-for (let i = 0; i < wasm.length; ++i) bytes[i] = wasm.charCodeAt(i);
+const bytes = Uint8Array.fromBase64 ? Uint8Array.fromBase64(wasm)
+  : Uint8Array.from(atob(wasm), function (digit) { return digit.charCodeAt(0); });
 
 const picture = document.querySelector('#Image1 img');
 

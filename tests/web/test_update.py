@@ -18,6 +18,7 @@ After every load the test waits for the browser's own update check (the server i
 sw.js) and for the install that follows to end, as the site's requests and the registration
 tell."""
 
+import base64
 import hashlib
 import http.server
 import io
@@ -64,29 +65,8 @@ const meta = document.querySelector('meta[name="%s"]');
 return {page: meta ? meta.content : 'none', wasm: globalThis.kuzmerkaBuildWasm || 'none'};
 """ % MARK
 
-# The page's wasm: a JavaScript string of one character a byte.
-WASM_STRING = re.compile(rb'\nconst wasm = "((?:[^"\\]|\\.)*)";\n', re.S)
-ESCAPES = {"0": 0, "n": 10, "r": 13, '"': 34, "\\": 92}
-
-
-def wasm_bytes(literal):
-    text, out, i = literal.decode("utf-8"), bytearray(), 0
-    while i < len(text):
-        if text[i] != "\\":
-            out.append(ord(text[i]))
-            i += 1
-        elif text[i + 1] == "x":
-            out.append(int(text[i + 2:i + 4], 16))
-            i += 4
-        else:
-            out.append(ESCAPES[text[i + 1]])
-            i += 2
-    return bytes(out)
-
-
-def wasm_literal(data):
-    return "".join(chr(b) if 0x20 <= b < 0x7F and chr(b) not in '"\\<' else "\\x%02x" % b
-                   for b in data).encode("ascii")
+# The page's wasm: a JavaScript string of its bytes in base64.
+WASM_STRING = re.compile(rb'\nconst wasm = "([A-Za-z0-9+/=]*)";\n')
 
 
 def marked_page(data, name):
@@ -97,10 +77,10 @@ def marked_page(data, name):
                         b'<script type="module">\n' + WASM_PROBE.encode(), 1)
     found = WASM_STRING.search(data)
     browser.check(found, "the page carries no wasm as `const wasm = \"...\"`")
-    wasm = wasm_bytes(found.group(1))
+    wasm = base64.b64decode(found.group(1), validate=True)
     browser.check(wasm[:4] == b"\0asm", "the page's wasm starts with %r" % wasm[:8])
     wasm += custom_section(MARK.encode(), name.encode())
-    return data[:found.start(1)] + wasm_literal(wasm) + data[found.end(1):]
+    return data[:found.start(1)] + base64.b64encode(wasm) + data[found.end(1):]
 
 
 # The states of the registration's workers.
