@@ -212,8 +212,10 @@ def check_second_game(context):
                 log = session.ball_log()
                 session.expect(all(len(entry["shown"]) == 1 for entry in log[1:]),
                                "more than one ball hops: %s" % log)
+                # A second game's timer would double the hops; a late tick on a busy machine
+                # only brings the next one closer.
                 gaps = [b["t"] - a["t"] for a, b in zip(log[1:], log[2:])]
-                session.expect(min(gaps) > browser.TICK * 1000 / 2,
+                session.expect(len(gaps) <= sum(gaps) / (browser.TICK * 1000) + 1.5,
                                "hops come faster than one a tick: %s ms apart" % gaps)
                 plays_on(session, name, hopping=True)
             except browser.Failure as failure:

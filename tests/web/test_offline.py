@@ -3,8 +3,8 @@ display standalone, lang cs, a start URL in its scope), the home screen's icons 
 the manifest and the page's links name served as a PNG of its declared size, iOS's
 apple-touch-icon 180 px and opaque, a maskable icon whose motif lies inside the central
 circle of 80 %), the theme and splash colours those of the form's face as the page draws it,
-a service worker that becomes active, controls the page and keeps the page, its manifest and
-the picture the page shows, but not the picture for another screen's density, and no file the
+a service worker that becomes active, controls the page and keeps the page, its manifest, its
+icon and the picture the page shows, but not the picture for another screen's density, and no file the
 page has fetched is downloaded a second time; then the network goes off (CDP) and the server stops, the page is reloaded and still plays a
 turn. Chromium 156 offers any page for installing, so its installability errors (which must
 be none) prove little alone."""
@@ -199,8 +199,10 @@ def test(context):
         session.expect(shown in pictures, "the page shows %s, no picture of the site %s"
                        % (shown, sorted(pictures)))
         wanted = {"/", "/index.html", "/manifest.webmanifest", shown}
-        cached = session.wait("the service worker to keep %s" % sorted(wanted),
-                              lambda: (lambda c: isinstance(c, list) and wanted <= set(c) and c)(
+        # The icon the page's head links, which a browser asks for as it loads the page.
+        kept = wanted | {"/icon-192.png"}
+        cached = session.wait("the service worker to keep %s" % sorted(kept),
+                              lambda: (lambda c: isinstance(c, list) and kept <= set(c) and c)(
                                   session.js_async(CACHED_FILES)))
         unused = sorted(set(cached) & (pictures - {shown}))
         session.expect(not unused, "the service worker keeps %s, which this screen does not "

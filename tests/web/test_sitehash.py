@@ -2,9 +2,9 @@
 it on copies of a built site, writes a sw.js whose install opens a cache of one name; the same
 bytes in another folder give the same name, and one byte changed in any one file, every name
 kept, gives another. The worker is run under Node.js with a stand-in for the browser's
-caches: its install must keep the page (under the folder's URL and its own name) and the
-manifest, each with the bytes the folder holds (their SHA-256 computed here), and every other
-file when a page asks it to keep that one; when the page or the manifest is served changed
+caches: its install must keep the page (under the folder's URL and its own name), the
+manifest and the page's icon, each with the bytes the folder holds (their SHA-256 computed here), and every other
+file when a page asks it to keep that one; when one of those is served changed
 after its sw.js was written, as by a host in the middle of an upload, the install must fail
 and keep nothing, and another file so changed is not kept when asked for. The built
 sw.js lists exactly the site's own files: none of the .br and .gz copies beside them.
@@ -22,8 +22,9 @@ import tempfile
 import precompressed
 
 SCOPE = "https://example.org/games/kuzmerka/"
-# What the worker keeps at its install, besides the folder's own URL: the page and its manifest.
-AT_INSTALL = {"index.html", "manifest.webmanifest"}
+# What the worker keeps at its install, besides the folder's own URL: the page and what its head
+# links, the manifest and the icon.
+AT_INSTALL = {"index.html", "manifest.webmanifest", "icon-192.png"}
 
 # Runs sw.js as a browser would install it: its global is the worker's, its fetches answer
 # with the site folder's files, and every cache it opens, what it keeps there (each response's
@@ -164,7 +165,7 @@ class Generator:
                       "the sw.js of %s keeps for %r bytes with the SHA-256 %s, not the file's"
                       % (why, name or "./", digest))
         check(set(kept["installed"]) == {""} | AT_INSTALL,
-              "the install of the sw.js of %s keeps %s, not the page and its manifest"
+              "the install of the sw.js of %s keeps %s, not the page, its manifest and icon"
               % (why, sorted(kept["installed"])))
         missing = sorted(set(self.files) - set(kept["kept"]))
         check(not missing, "the sw.js of %s, asked to keep every file, does not keep %s"

@@ -1,13 +1,13 @@
 """The site copied into a folder below another site's root, as a host serves it: the root has a
 page of its own, a cache of its own and no sw.js, and another copy of the game plays from a
-folder beside. Served from /games/kuzmerka/, the page loads every file of the site from
-there (the page, its worker, its manifest and the picture it shows) with no failed load and
-asks nothing of the root; it plays a turn; its service worker
-is registered with the folder as its scope and its script from the folder; the manifest's
-start URL, scope, id and icons resolve inside the folder and are answered with 200, and
-Chromium finds the page installable; the worker keeps the page, its manifest and the picture
-it shows, under the folder, and leaves the root's cache and the other copy's alone; and once it is installed,
-with the network off and the server stopped, a reload plays a turn from the cache."""
+folder beside. Served from /games/kuzmerka/, the page loads what it needs from there
+(the page, its worker, its manifest and the picture it shows) with no failed load and asks
+nothing of the root; it plays a turn; its service worker is registered with the folder as its
+scope and its script from the folder; the manifest's start URL, scope, id and icons resolve
+inside the folder and are answered with 200, and Chromium finds the page installable; the
+worker keeps the page, its manifest, its icon and the picture it shows, under the folder, and
+leaves the root's cache and the other copy's alone; and once it is installed, with the network
+off and the server stopped, a reload plays a turn from the cache."""
 
 import functools
 import http.server
@@ -213,9 +213,10 @@ def shown_picture(session, url):
 
 
 def needed(session, url):
-    """What the page at url needs of its folder: the page, its worker, its manifest, the
-    picture it shows."""
-    return {"index.html", "sw.js", "manifest.webmanifest", shown_picture(session, url)}
+    """What the page at url needs of its folder: the page, its worker, its manifest and icon,
+    the picture it shows."""
+    return {"index.html", "sw.js", "manifest.webmanifest", "icon-192.png",
+            shown_picture(session, url)}
 
 
 def check_loads(session, server, site, since):

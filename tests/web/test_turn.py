@@ -42,8 +42,12 @@ def check_hops(session):
                    "only %d hops in %g s (a hop every 150 ms makes about %d)"
                    % (len(hops), HOPPING, HOPPING / browser.TICK * 6 / 7))
     median = statistics.median(intervals)
-    session.expect(110 <= median <= 200 and min(intervals) >= 50,
-                   "the ball hops every %.0f ms (median; shortest %.0f ms), not every 150 ms: %s"
+    # No more hops than ticks: a second timer would double them, where a late tick on a busy
+    # machine only brings the next one closer.
+    session.expect(110 <= median <= 200
+                   and len(intervals) <= sum(intervals) / (browser.TICK * 1000) + 1.5,
+                   "the ball hops every %.0f ms (median; shortest %.0f ms), or more often than "
+                   "a tick, not every 150 ms: %s"
                    % (median, min(intervals), [round(i) for i in intervals]))
 
 

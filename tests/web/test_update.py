@@ -12,7 +12,7 @@ sw.js beside a stale index.html, as from a CDN, then the right one):
 - no load ever runs one version's page with another's wasm, nor gets another version's file
   for one it asks for once a new worker has taken over;
 - the worker's copies of the site: each holds one version's files, byte for byte as the test
-  serves them, and at least the page and its manifest; A's is kept until B's is whole, and at
+  serves them, and at least the page, its manifest and icon; A's is kept until B's is whole, and at
   the end B's is there.
 After every load the test waits for the browser's own update check (the server is asked for
 sw.js) and for the install that follows to end, as the site's requests and the registration
@@ -377,8 +377,8 @@ class Upload:
         return version
 
     def check_caches(self, what):
-        """Each copy the worker keeps is whole (the page under both its names and the
-        manifest), and of the version it is named for: the one cache after the first visit is
+        """Each copy the worker keeps is whole (the page under both its names, the manifest
+        and the icon), and of the version it is named for: the one cache after the first visit is
         A's, any other B's. A's is there unless B's is."""
         found = self.session.js_async(CACHES)
         self.session.expect(isinstance(found, dict) and "error" not in found,
@@ -399,7 +399,8 @@ class Upload:
             self.session.expect(not wrong, self.where(
                 "after %s the cache %r, version %s's by its name, holds other files: %s"
                 % (what, name, version.name, ", ".join(wrong))))
-            missing = sorted({"/", "/index.html", "/manifest.webmanifest"} - set(kept))
+            missing = sorted({"/", "/index.html", "/manifest.webmanifest", "/icon-192.png"}
+                             - set(kept))
             self.session.expect(not missing, self.where(
                 "after %s the cache %r of version %s lacks %s"
                 % (what, name, version.name, missing)))

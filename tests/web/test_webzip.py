@@ -81,8 +81,8 @@ def check_copies(read, names, where):
     check(not orphans, "%s holds the copies %s without their files" % (where, orphans))
     text = [name for name in own if name.endswith(TEXT)]
     check(any(name.endswith(".html") for name in text) and any(
-        name.endswith(".wasm") for name in text),
-          "%s holds no page or no WebAssembly to have copies of: %s" % (where, sorted(own)))
+        name.endswith(".js") for name in text),
+          "%s holds no page or no script to have copies of: %s" % (where, sorted(own)))
     for name in own:
         copies = sorted(copy for copy in (name + ".br", name + ".gz") if copy in names)
         if name not in text:
