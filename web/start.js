@@ -1,7 +1,6 @@
 // Starts the game. It stands in one module script after the game's code: the glue's factory,
-// createKuzmerka, and the wasm's bytes in base64, as `wasm`. A module's names are
-// its own, so no other script can call the factory; a second start by any means is refused
-// (dom.js).
+// createKuzmerka, and the wasm's bytes in base64, as `wasm`. A module's names are its own, so
+// no other script can call the factory; a second start by any means is refused (dom.js).
 const bytes = Uint8Array.fromBase64 ? Uint8Array.fromBase64(wasm)
   : Uint8Array.from(atob(wasm), function (digit) { return digit.charCodeAt(0); });
 
