@@ -164,9 +164,11 @@ int nameNumber(std::string_view name)
     // The digits read by hand: the design's names are short, and std::from_chars would cost
     // the page's code half a kilobyte.
     int number = 0;
-    for (auto digit = name.find_first_of("0123456789");
-         digit < name.size() && name[digit] >= '0' && name[digit] <= '9'; ++digit)
+    auto digit = name.find_first_of("0123456789");
+    while (digit < name.size() && name[digit] >= '0' && name[digit] <= '9') {
         number = number * 10 + (name[digit] - '0');
+        ++digit;
+    }
     return number;
 }
 
