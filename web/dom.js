@@ -15,7 +15,9 @@ mergeInto(LibraryManager.library, {
   $kuzmerkaPage: {
     elements: [],
     timer: 0,
-    answer: new Uint8Array(0),
+    // The last answer's UTF-8, null for none: an object's values other than functions and
+    // plain data do not survive every Emscripten version's writing of the library.
+    answer: null,
     text: function(pointer) {
       var end = pointer;
       while (HEAPU8[end]) ++end;
@@ -251,10 +253,11 @@ mergeInto(LibraryManager.library, {
 
   kuzmerka_dom_answer__deps: ['$kuzmerkaPage'],
   kuzmerka_dom_answer: function(buffer, size) {
-    var bytes = kuzmerkaPage.answer.subarray(0, Math.max(0, size - 1));
+    var answer = kuzmerkaPage.answer || new Uint8Array(0);
+    var bytes = answer.subarray(0, Math.max(0, size - 1));
     HEAPU8.set(bytes, buffer);
     HEAPU8[buffer + bytes.length] = 0;
-    kuzmerkaPage.answer = new Uint8Array(0);
+    kuzmerkaPage.answer = null;
   },
 
   kuzmerka_dom_critical_box__deps: ['$kuzmerkaPage', '$Asyncify'],

@@ -305,7 +305,9 @@ class Upload:
                      lambda: "/sw.js" in self.server.requests[since:], timeout=30)
         if worker != self.active:
             at = since + self.server.requests[since:].index("/sw.js")
-            wanted = {"/", "/index.html", "/manifest.webmanifest"}
+            # Any file of either version: an install that finds a picture missing may fail
+            # before its other requests reach the server.
+            wanted = {"/"} | {"/" + f for f in self.a.files + self.b.files}
             session.wait("the install of %s's worker to ask for the site's files after %s "
                          "(asked: %s)" % (worker, what, self.server.requests[since:]),
                          lambda: wanted & set(r.split("?")[0]
