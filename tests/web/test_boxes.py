@@ -14,6 +14,8 @@ game's code, or an abort, ends in the page's Czech notice with a link that start
 import browser
 
 CODES = browser.form1.TEXTS["codes"]
+# What the page's code answers a second start with.
+REFUSAL = "Kuzmerka už na této stránce hraje."
 LIMIT = browser.form1.ANSWER_LIMIT
 FAILED = browser.form1.FIXTURE["failedNotice"]
 SAID_POSITIONS = browser.form1.SPOKEN["cheat"]["boxesShown"]
@@ -168,17 +170,25 @@ def check_long(context):
                 raise browser.Failure("case %r: %s" % (name, failure))
 
 
-# The page's own module script, run once more as a module of its own, as any script of the page
-# could; its start made to say what became of it.
+# The page's own module script, run once more as a module script put into the page, as any
+# script of the page could; its start made to say what became of it.
 AGAIN = """
     const code = [...document.scripts].find(s => s.type === 'module' && !s.src).textContent;
     const call = 'createKuzmerka({wasmBinary: bytes})';
     if (!code.includes(call)) return "the page's module script has no " + call;
-    const again = code.replace(call, '(globalThis.kuzmerkaAgain = new Promise(' +
-                               "resolve => resolve(%s)))".replace('%s', call));
-    const url = URL.createObjectURL(new Blob([again], {type: 'text/javascript'}));
-    return import(url).then(() => globalThis.kuzmerkaAgain)
-        .then(() => 'started', error => 'refused: ' + error)"""
+    const again = document.createElement('script');
+    again.type = 'module';
+    again.textContent = code.replace(call, '(globalThis.kuzmerkaAgain = new Promise(' +
+                                     "resolve => resolve(%s)))".replace('%s', call));
+    document.body.appendChild(again);
+    return new Promise((resolve, reject) => {
+        const since = performance.now();
+        (function look() {
+            if (globalThis.kuzmerkaAgain) resolve(globalThis.kuzmerkaAgain);
+            else if (performance.now() - since > 5000) reject('the copy never ran its start');
+            else setTimeout(look, 20);
+        })();
+    }).then(() => 'started', error => 'refused: ' + error)"""
 
 SECOND_GAME = [
     # name, a script that tries to start a second game and resolves with what happened
@@ -201,8 +211,10 @@ def check_second_game(context):
                     " try { Promise.resolve((() => { %s })()).then(done,"
                     " e => done('refused: ' + e)); }"
                     " catch (error) { done('refused: ' + error); }" % attempt.strip())
-                session.expect(outcome.startswith("refused"),
-                               "a script started a second game (%s)" % outcome)
+                # Refused by the page's one-game mark, not by any other failure of the copy.
+                session.expect(outcome.startswith("refused") and REFUSAL in outcome,
+                               "a script started a second game, or its start failed otherwise "
+                               "(%s)" % outcome)
                 session.start()
                 intervals = session.intervals()
                 session.expect(intervals == 1, "%d intervals run after Start, not one"
