@@ -62,7 +62,7 @@ class Chromium:
     """The whole browser on the session's display and buses, through ChromeDriver. Its
     js() is what browser.Session's readers of the page call."""
 
-    def __init__(self, desk, url):
+    def __init__(self, desk):
         for path, package in ((CHROMIUM, "chromium"), (CHROMEDRIVER, "chromium-driver")):
             driver.check(os.path.exists(path), "no %s (%s is not installed)" % (path, package))
         self.fixture = browser.Fixture()
@@ -93,6 +93,8 @@ class Chromium:
         self.guard = browser.watchdog(self.groups)
         self.driver.set_page_load_timeout(CHROMIUM_STARTS)
         self.driver.set_script_timeout(30)
+
+    def open(self, url):
         try:
             self.driver.get(url)
         except browser.DRIVER_ERRORS as error:
@@ -159,8 +161,17 @@ def listen(context, desk, speech):
     server = browser.Server(context.site)
     page = None
     try:
+        # Orca takes no notice of a page whose load completes within 0.1 s of the browser's
+        # own start page's (it drops the second of two like events so close): the page would
+        # stay unknown to it, its live region unheard. A player opens a page later than that.
         since = time.monotonic()
-        page = Chromium(desk, server.url)
+        page = Chromium(desk)
+        orca.settle(since, "Chromium showing its start page")
+        # What Orca read of the start page (Chromium's New Tab, with its own "clickable"
+        # shortcuts) is no part of the game.
+        start_page = len(speech.heard())
+        since = time.monotonic()
+        page.open(server.url)
         orca.settle(since, "Chromium showing the page")
         score = play(Player(desk, orca, page))
     except driver.Failure as failure:
@@ -182,7 +193,7 @@ def listen(context, desk, speech):
             page.quit()
         server.stop()
     logged = orca.end()
-    heard = speech.heard()
+    heard = speech.heard()[start_page:]
     for title, lines in (("Orca said", logged), ("The speech server was given", heard)):
         print("%s:" % title)
         for said in lines:
