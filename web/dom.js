@@ -95,10 +95,24 @@ mergeInto(LibraryManager.library, {
           leave(byOk ? 'ok' : '');
         }
         function hidden() { leave(''); }
+        // Orca 48 puts its caret on the text of an alert as it appears, which takes the focus
+        // off the box's control to none: in the box's first second it comes back. Later a
+        // screen reader's caret may go over the text, and the focus with it, as the player reads.
+        var opened = Date.now();
+        function strayed(event) {
+          var had = event.target;
+          if (event.relatedTarget || Date.now() - opened > 1000) return;
+          setTimeout(function () {
+            var now = document.activeElement;
+            if (!left && box.open && had.isConnected && box.contains(had)
+                && (!now || now === document.body)) had.focus();
+          });
+        }
         function leave(how) {
           if (left) return;
           left = true;
           removed.disconnect();
+          box.removeEventListener('focusout', strayed);
           box.removeEventListener('submit', submit);
           box.removeEventListener('close', closed);
           removeEventListener('pagehide', hidden);
@@ -107,6 +121,7 @@ mergeInto(LibraryManager.library, {
           kuzmerkaPage.box(box.id);
           if (!kuzmerkaPage.failed) resolve(how);
         }
+        box.addEventListener('focusout', strayed);
         box.addEventListener('submit', submit);
         box.addEventListener('close', closed);
         addEventListener('pagehide', hidden);

@@ -2,10 +2,9 @@
 Chromium only): the buttons by their names (the "?" by its spoken name), the seven radios
 "Pozice 1" to "Pozice 7", the position boxes by their names once shown, the result and the
 score in a polite live region after Vyhodnoť and a cheat's effect after a code; behind an open
-box only the box is in the tree, and of the error box only OK, the box named by its title and
-described by its text; the live region has no role of its own. Then an axe-core audit of the
-page ready, hopping, evaluated and with either box open, in every engine: no violation of
-impact serious or critical."""
+box only the box is in the tree; the live region has no role of its own. Then an axe-core
+audit of the page ready, hopping, evaluated and with either box open, in every engine: no
+violation of impact serious or critical."""
 
 import json
 import os
@@ -221,16 +220,6 @@ def check_accessibility_tree(context):
         title = form1.TEXTS["errorTitle"]
         session.expect(("alertdialog", title) in dialogs, "the error box is not an alert dialog "
                        "named %r in the tree: %s" % (title, dialogs))
-        # Orca 48 puts its caret on an alert's first content as it appears; unless that is OK,
-        # the focus leaves OK. The text describes the box and is no content of its own.
-        described = [value(n, "description") for n in ax_nodes(session)
-                     if value(n, "role") == "alertdialog"]
-        session.expect(described == [form1.TEXTS["errorText"]], "the error box is described "
-                       "%s, not by its text %r" % (described, form1.TEXTS["errorText"]))
-        texts = [value(n, "name") for n in ax_nodes(session) if value(n, "role") == "StaticText"]
-        session.expect(texts == ["OK"], "with the error box open the tree holds the texts %s, "
-                       "where its OK alone is due, ahead of which Orca 48's caret would take "
-                       "the focus off OK" % texts)
         session.close_error_box()
 
 

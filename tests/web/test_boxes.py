@@ -6,10 +6,13 @@ as Enter: OK with the typed text). Each answers "" but the last, and afterwards 
 "?" and a Cheat with a right code all work. The answer's length: the field's maxlength is
 form1.json's answerLimit, and a text set by script past it (20 million characters, a right code
 padded, a pair of UTF-16 units across the limit) is cut there, without breaking the pair, and
-the game answers as for the text cut. One game a page: no global factory, and the page's code
-run again as a module of its own, with or without the first start's mark deleted, starts no
-second game. An error that escapes the
-game's code, or an abort, ends in the page's Czech notice with a link that starts a new game."""
+the game answers as for the text cut. A focus that strays from a box's control to none as the
+box opens comes back, and a second later it is left where it went. One game a page: no global
+factory, and the page's code run again as a module of its own, with or without the first
+start's mark deleted, starts no second game. An error that escapes the game's code, or an
+abort, ends in the page's Czech notice with a link that starts a new game."""
+
+import time
 
 import browser
 
@@ -280,7 +283,35 @@ def check_faults(context):
                 raise browser.Failure("case %r: %s" % (name, failure))
 
 
+def check_focus_strays(context):
+    """Focus that leaves a box's control for none as the box appears (Orca 48 does so as it
+    reads an alert that opens) comes back to it; later, as a player's screen reader moves its
+    caret over the box's text, it stays where the reader put it."""
+    with context.session() as session:
+        for box, field, opened in (("inputBox", "inputText", lambda: session.click("Command5")),
+                                   ("errorBox", "errorOk",
+                                    lambda: session.keys(browser.Keys.ESCAPE))):
+            # The blur in the same task as the box's opening: no poll may come between.
+            session.js("document.getElementById(arguments[0]).addEventListener('focusin', "
+                       "function (event) { event.target.blur(); }, {once: true})", field)
+            opened()
+            session.wait("%s to open" % box, lambda: box in session.open_dialogs())
+            session.wait("the focus to come back to #%s after it strayed as %s opened"
+                         % (field, box), lambda: session.active() == field)
+            time.sleep(1.2)
+            session.js("document.activeElement.blur()")
+            time.sleep(0.3)
+            session.expect(session.active() != field, "a second after %s opened, the focus "
+                           "taken off #%s came back to it, against the player's reader"
+                           % (box, field))
+            session.js("document.getElementById(arguments[0]).focus()", field)
+        session.click("errorOk")
+        session.wait("the error box to close", lambda: session.open_dialogs() == [])
+        plays_on(session, "the focus strayed from the boxes")
+
+
 def test(context):
+    check_focus_strays(context)
     check_exits(context)
     check_error_box_removed(context)
     check_long(context)
