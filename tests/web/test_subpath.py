@@ -307,9 +307,15 @@ def test(context):
         if offline:
             session.expect(session.js("return navigator.onLine") is False,
                            "the page believes it is online: the network emulation did not take")
-        unloaded = session.js("return [...document.images].filter(i => !i.complete"
-                              " || !i.naturalWidth).map(i => i.currentSrc || i.src)")
-        session.expect(unloaded == [], "offline, the pictures %s did not load" % unloaded)
+        # The page asks for its picture once the game has started, after the reload is done.
+        def unloaded():
+            return session.js("return [...document.images].filter(i => !i.complete"
+                              " || !i.naturalWidth || !i.currentSrc)"
+                              ".map(i => i.currentSrc || i.dataset.src || i.src)")
+        try:
+            session.wait("offline, every picture to load", lambda: not unloaded())
+        except browser.Failure:
+            raise browser.Failure("offline, the pictures %s did not load" % unloaded()) from None
         session.turn(browser.right, 0)
 
 
