@@ -4,10 +4,10 @@ the manifest and the page's links name served as a PNG of its declared size, iOS
 apple-touch-icon 180 px and opaque, a maskable icon whose motif lies inside the central
 circle of 80 %), the theme and splash colours those of the form's face as the page draws it,
 a service worker that becomes active, controls the page and keeps the page, its manifest, its
-icon and the picture the page shows, but not the picture for another screen's density, and no file the
-page has fetched is downloaded a second time; then the network goes off (CDP) and the server stops, the page is reloaded and still plays a
-turn. Chromium 156 offers any page for installing, so its installability errors (which must
-be none) prove little alone."""
+icon and the picture the page shows, but not the picture for another screen's density, and no
+file the page has fetched is downloaded a second time; then the network goes off (CDP) and the
+server stops, the page is reloaded and still plays a turn. Chromium 156 offers any page for
+installing, so its installability errors (which must be none) prove little alone."""
 
 import collections
 import io

@@ -1,13 +1,13 @@
 """The service worker's cache follows the site's bytes: web/site.cmake, run as the build runs
 it on copies of a built site, writes a sw.js whose install opens a cache of one name; the same
 bytes in another folder give the same name, and one byte changed in any one file, every name
-kept, gives another. The worker is run under Node.js with a stand-in for the browser's
-caches: its install must keep the page (under the folder's URL and its own name), the
-manifest and the page's icon, each with the bytes the folder holds (their SHA-256 computed here), and every other
-file when a page asks it to keep that one; when one of those is served changed
-after its sw.js was written, as by a host in the middle of an upload, the install must fail
-and keep nothing, and another file so changed is not kept when asked for. The built
-sw.js lists exactly the site's own files: none of the .br and .gz copies beside them.
+kept, gives another. The worker is run under Node.js with a stand-in for the browser's caches:
+its install must keep the page (under the folder's URL and its own name), the manifest and the
+page's icon, each with the bytes the folder holds (their SHA-256 computed here), and every
+other file when a page asks it to keep that one; when one of those is served changed after its
+sw.js was written, as by a host in the middle of an upload, the install must fail and keep
+nothing, and another file so changed is not kept when asked for. The built sw.js lists exactly
+the site's own files: none of the .br and .gz copies beside them.
 
 Usage: test_sitehash.py CMAKE NODE SITE_CMAKE SW_TEMPLATE SITE"""
 

@@ -1,19 +1,20 @@
 """An update of the site that reaches the host file by file never leaves a player on a mix of
 two versions, nor on the old one for good. Versions A and B are copies of the built site, each
 with its own mark in the page and in the wasm that the page carries (a custom section, which
-the glue's instantiation is watched for), pictures of its own under names with their hash,
-and the sw.js that web/site.cmake writes for it as the build does. A server of the test's own serves a folder whose files the test swaps one by
-one, and can drop every connection, as a host out of reach; Chromium is also told it is
-offline. For each order of upload (sw.js first, then the rest; the rest first, then sw.js;
-sw.js beside a stale index.html, as from a CDN, then the right one):
+the glue's instantiation is watched for), pictures of its own under names with their hash, and
+the sw.js that web/site.cmake writes for it as the build does. A server of the test's own
+serves a folder whose files the test swaps one by one, and can drop every connection, as a host
+out of reach; Chromium is also told it is offline. For each order of upload (sw.js first, then
+the rest; the rest first, then sw.js; sw.js beside a stale index.html, as from a CDN, then the
+right one):
 - while the upload is partial, every load, online and offline, plays A whole;
 - once it is complete, the second load at the latest plays B, and every load after it, online
   and offline;
 - no load ever runs one version's page with another's wasm, nor gets another version's file
   for one it asks for once a new worker has taken over;
 - the worker's copies of the site: each holds one version's files, byte for byte as the test
-  serves them, and at least the page, its manifest and icon; A's is kept until B's is whole, and at
-  the end B's is there.
+  serves them, and at least the page, its manifest and icon; A's is kept until B's is whole,
+  and at the end B's is there.
 After every load the test waits for the browser's own update check (the server is asked for
 sw.js) and for the install that follows to end, as the site's requests and the registration
 tell."""
